@@ -49,7 +49,21 @@ struct Decoder {
     ErrorManager err{};
     bool cmyk = false;      // libjpeg hands out CMYK samples that we convert ourselves
     bool inverted = false;  // CMYK stored inverted (Adobe)
+    int minWidth = 0;       // decode at the smallest scale M/8 reaching this size
+    int minHeight = 0;
 };
+
+// The smallest M of libjpeg's scales M/8 whose output (rounded up) is at least
+// minWidth x minHeight; 8 when none below reaches it.
+unsigned ScaleEighths(JDIMENSION width, JDIMENSION height, int minWidth, int minHeight) {
+    for (unsigned m = 1; m < 8; ++m) {
+        const uint64_t w = (static_cast<uint64_t>(width) * m + 7) / 8;
+        const uint64_t h = (static_cast<uint64_t>(height) * m + 7) / 8;
+        if (w >= static_cast<uint64_t>(std::max(minWidth, 1)) && h >= static_cast<uint64_t>(std::max(minHeight, 1)))
+            return m;
+    }
+    return 8;
+}
 
 // Reads the header and starts decompression; on success the output size is known.
 bool StartDecoding(Decoder* d, const uint8_t* data, size_t size) {
@@ -70,6 +84,10 @@ bool StartDecoding(Decoder* d, const uint8_t* data, size_t size) {
         default:  // grey, YCbCr and RGB convert straight to BGRA
             d->cinfo.out_color_space = JCS_EXT_BGRA;
             break;
+    }
+    if (d->minWidth > 0 || d->minHeight > 0) {
+        d->cinfo.scale_num = ScaleEighths(d->cinfo.image_width, d->cinfo.image_height, d->minWidth, d->minHeight);
+        d->cinfo.scale_denom = 8;
     }
     jpeg_start_decompress(&d->cinfo);
     return true;
@@ -157,8 +175,12 @@ JpegInfo ReadJpegHeader(std::span<const uint8_t> data) {
     return info;
 }
 
-Bitmap DecodeJpeg(std::span<const uint8_t> data) {
+Bitmap DecodeJpeg(std::span<const uint8_t> data) { return DecodeJpegAtLeast(data, 0, 0); }
+
+Bitmap DecodeJpegAtLeast(std::span<const uint8_t> data, int minWidth, int minHeight) {
     Decoder d;
+    d.minWidth = minWidth;
+    d.minHeight = minHeight;
     InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), &d.err);
     auto fail = [&d]() {
         int code = d.err.pub.msg_code;

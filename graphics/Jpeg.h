@@ -29,6 +29,12 @@ inline constexpr int kMaxJpegSide = 32768;
 // taken as inverted, as such writers store it) to BGRA with the fourth byte 255.
 Bitmap DecodeJpeg(std::span<const uint8_t> data);
 
+// As DecodeJpeg, at the smallest of libjpeg's scales 1/8, 2/8, ..., 8/8 whose output is
+// at least minWidth x minHeight (each side rounded up); the full size when no smaller
+// scale reaches it. The reduced scales skip most of the inverse transform's work, so a
+// large photograph that will be shrunk anyway decodes several times faster.
+Bitmap DecodeJpegAtLeast(std::span<const uint8_t> data, int minWidth, int minHeight);
+
 // Baseline YCbCr JPEG, 4:2:0 chroma, optimised Huffman tables. quality is 1..100
 // (values outside are clamped). The fourth byte of the pixels is ignored.
 Bytes EncodeJpeg(const Bitmap& bitmap, int quality = 90);

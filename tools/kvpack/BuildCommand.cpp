@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "graphics/Bmp.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Orientation.h"
 #include "graphics/Resample.h"
 #include "package/PackageWriter.h"
 #include "package/SaverPackage.h"
@@ -39,7 +42,7 @@ const char* const kHelp = R"(usage: kvpack build --out FILE [--program PROGRAM]
                     [--music FILES...] [--player-movie FILE] [--frame TILE] [--use-frame]
                     [--interval SECONDS] [--quit mouse-move|click|key|any|none]
                     [--design WxH|screen] [--effects all|LIST] [--no-resize]
-                    [--installer Install-NAME.exe [--deployer PROGRAM]]
+                    [--installer Install-NAME.exe [--deployer PROGRAM]] [--quiet]
 
 Makes a screensaver file: the screensaver program followed by a package that holds
 the show. Nothing is written unless the whole file can be made.
@@ -62,13 +65,19 @@ the show. Nothing is written unless the whole file can be made.
                       size of the screen it runs on)
   --effects all|LIST  transition styles, 'all' (default: every usable style from 1
                       to 118) or numbers and ranges like 1-20,35,80-99 (0 to 122)
-  --no-resize         store JPEG pictures byte for byte; otherwise pictures are
-                      re-encoded as JPEG fitted to the design size (a JPEG that
-                      already fits is kept as it is)
+  --no-resize         store JPEG pictures byte for byte (a photograph whose EXIF
+                      orientation is not top-left then shows turned: kvpack warns);
+                      otherwise pictures are turned upright by their EXIF
+                      orientation, fitted to the design size with their proportions
+                      kept, and encoded as JPEG (an upright JPEG that already fits
+                      is kept as it is)
   --installer FILE    also make the installer FILE that carries the screensaver
                       (as kvpack installer does)
   --deployer PROGRAM  the installer program for --installer (default as for
                       kvpack installer)
+  --quiet             print nothing but errors and warnings (no progress, no summary)
+
+On a terminal the pictures' progress is shown: pictures done, bytes written, time left.
 )";
 
 std::string Name(const fs::path& p) { return kv::PathToUtf8(p); }
@@ -178,65 +187,132 @@ void CheckFlashMovie(const fs::path& p, const kv::Bytes& data) {
 struct PictureJob {
     fs::path Source;
     kv::Bytes Stored;
-    std::string Failure;
+    std::string Warning;
 };
 
-// Decodes, fits and encodes one picture. Runs on worker threads.
-void PreparePicture(PictureJob& job, bool noResize, int boxW, int boxH) {
-    kv::Bytes data = ReadInput(job.Source);
-    kv::ImageFormat format = kv::SniffImageFormat(data);
-    if (noResize) {
-        if (format != kv::ImageFormat::Jpeg)
-            throw kv::Error(Name(job.Source) + ": --no-resize stores JPEG pictures only");
-        try {
-            kv::DecodeJpeg(data);  // must decode, not just start like a JPEG
-        } catch (const kv::Error& e) {
-            throw kv::Error(Name(job.Source) + ": " + e.what());
-        }
-        job.Stored = std::move(data);
+struct PictureOptions {
+    bool NoResize = false;
+    int BoxWidth = 0;
+    int BoxHeight = 0;
+};
+
+// Decodes a JPEG at the smallest scale that still gives width x height (in the stored
+// picture's axes), then resamples to exactly that size.
+kv::Bitmap DecodeJpegTo(const kv::Bytes& data, int width, int height) {
+    kv::Bitmap image = kv::DecodeJpegAtLeast(data, width, height);
+    if (image.Width() != width || image.Height() != height) image = kv::ScaleBitmap(image, width, height);
+    return image;
+}
+
+// A JPEG stands upright and within the box: stored as it is, after a full decode (it must
+// decode, not just start like a JPEG). Anything else is turned upright by its EXIF
+// orientation, fitted into the box and encoded anew.
+void PrepareJpeg(PictureJob& job, const kv::Bytes& data, const PictureOptions& options) {
+    const kv::JpegInfo info = kv::ReadJpegHeader(data);
+    const int orientation = kv::ReadJpegOrientation(data);
+    if (options.NoResize) {
+        kv::DecodeJpeg(data);
+        if (orientation != 1)
+            job.Warning = Name(job.Source) + ": its EXIF orientation (" + std::to_string(orientation) +
+                          ") is not top-left; stored as it is, it will show turned (leave out --no-resize to "
+                          "store it upright)";
+        job.Stored = data;
         return;
     }
-    kv::Bitmap image;
-    try {
-        image = kv::DecodeImage(data);
-    } catch (const kv::Error& e) {
-        throw kv::Error(Name(job.Source) + ": " + e.what());
+    const bool swap = kv::SwapsAxes(orientation);
+    const int uprightW = swap ? info.Height : info.Width, uprightH = swap ? info.Width : info.Height;
+    const auto [w, h] = kv::FitWithin(uprightW, uprightH, options.BoxWidth, options.BoxHeight);
+    if (orientation == 1 && w == info.Width && h == info.Height && (info.Components == 1 || info.Components == 3)) {
+        kv::DecodeJpeg(data);
+        job.Stored = data;  // already fits: kept without a second lossy pass
+        return;
     }
-    auto [w, h] = kv::FitWithin(image.Width(), image.Height(), boxW, boxH);
-    if (format == kv::ImageFormat::Jpeg && w == image.Width() && h == image.Height()) {
-        int components = kv::ReadJpegHeader(data).Components;
-        if (components == 1 || components == 3) {
-            job.Stored = std::move(data);  // already fits: keep it without a second lossy pass
-            return;
-        }
-    }
-    if (w != image.Width() || h != image.Height()) image = kv::ScaleBitmap(image, w, h);
+    kv::Bitmap image = DecodeJpegTo(data, swap ? h : w, swap ? w : h);
+    if (orientation != 1) image = kv::ApplyOrientation(image, orientation);
     job.Stored = kv::EncodeJpeg(image, 90);
 }
 
-void PreparePictures(std::vector<PictureJob>& jobs, bool noResize, int boxW, int boxH) {
-    Progress progress("pictures", static_cast<int>(jobs.size()));
-    std::atomic<size_t> next{0};
+// Decodes, fits and encodes one picture. Runs on worker threads.
+void PreparePicture(PictureJob& job, const PictureOptions& options) {
+    const kv::Bytes data = ReadInput(job.Source);
+    const kv::ImageFormat format = kv::SniffImageFormat(data);
+    if (options.NoResize && format != kv::ImageFormat::Jpeg)
+        throw kv::Error(Name(job.Source) + ": --no-resize stores JPEG pictures only");
+    try {
+        if (format == kv::ImageFormat::Jpeg) {
+            PrepareJpeg(job, data, options);
+            return;
+        }
+        kv::Bitmap image = kv::DecodeImage(data);
+        const auto [w, h] = kv::FitWithin(image.Width(), image.Height(), options.BoxWidth, options.BoxHeight);
+        if (w != image.Width() || h != image.Height()) image = kv::ScaleBitmap(image, w, h);
+        job.Stored = kv::EncodeJpeg(image, 90);
+    } catch (const kv::Error& e) {
+        throw kv::Error(Name(job.Source) + ": " + e.what());
+    }
+}
+
+// Prepares the pictures on every core and hands each to `store` in order, as soon as it
+// and all before it are ready, so that only the pictures finished ahead of the writer
+// are held in memory. After the first failure no new picture is started; the failure of
+// the lowest-numbered picture is raised (every picture before it was started, so it is
+// the first failure in order).
+void PreparePictures(std::vector<PictureJob>& jobs, const PictureOptions& options, bool quiet,
+                     const std::function<uint64_t(size_t index, const kv::Bytes& stored)>& store) {
+    Progress progress("pictures", static_cast<int>(jobs.size()), quiet);
+    std::vector<char> ready(jobs.size(), 0);
+    std::vector<std::string> failures(jobs.size());
+    size_t next = 0, written = 0;
+    bool failed = false;
+    std::exception_ptr storeError;
     std::mutex lock;
     auto worker = [&]() {
-        for (size_t i; (i = next++) < jobs.size();) {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (failed || next >= jobs.size()) return;
+                i = next++;
+            }
+            std::string failure;
             try {
-                PreparePicture(jobs[i], noResize, boxW, boxH);
+                PreparePicture(jobs[i], options);
             } catch (const std::exception& e) {
-                jobs[i].Failure = e.what();
+                failure = e.what();
             }
             std::lock_guard<std::mutex> guard(lock);
-            progress.Advance(kv::PathToUtf8(jobs[i].Source.filename()));
+            if (!failure.empty()) {
+                failures[i] = failure;
+                failed = true;
+                continue;
+            }
+            ready[i] = 1;
+            // Whoever finishes the next picture in order writes every ready one.
+            while (!failed && written < jobs.size() && ready[written]) {
+                PictureJob& job = jobs[written];
+                try {
+                    const uint64_t bytes = store(written, job.Stored);
+                    progress.Advance(kv::PathToUtf8(job.Source.filename()), bytes);
+                } catch (...) {
+                    storeError = std::current_exception();
+                    failed = true;
+                }
+                kv::Bytes().swap(job.Stored);
+                ++written;
+            }
         }
     };
-    unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < n && t < jobs.size(); ++t) threads.emplace_back(worker);
+    for (unsigned t = 1; t < std::min<size_t>(cores, jobs.size()); ++t) threads.emplace_back(worker);
     worker();
     for (auto& t : threads) t.join();
     progress.Done();
+    for (const auto& failure : failures)
+        if (!failure.empty()) throw kv::Error(failure);
+    if (storeError) std::rethrow_exception(storeError);
     for (const auto& job : jobs)
-        if (!job.Failure.empty()) throw kv::Error(job.Failure);
+        if (!job.Warning.empty()) std::fprintf(stderr, "kvpack: warning: %s\n", job.Warning.c_str());
 }
 
 kv::Bytes PrepareFrameTile(const fs::path& p) {
@@ -274,7 +350,7 @@ int BuildCommand(const std::vector<std::string>& argv) {
                            {"quit", OptionKind::Value},         {"design", OptionKind::Value},
                            {"use-frame", OptionKind::Flag},     {"effects", OptionKind::Value},
                            {"no-resize", OptionKind::Flag},     {"installer", OptionKind::Value},
-                           {"deployer", OptionKind::Value}});
+                           {"deployer", OptionKind::Value},     {"quiet", OptionKind::Flag}});
     if (args.Help()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -330,11 +406,9 @@ int BuildCommand(const std::vector<std::string>& argv) {
     settings.MusicCount = static_cast<int32_t>(music.size());
     settings.FlashCount = static_cast<int32_t>(flash.size());
 
-    // Read and check every input.
+    // Read and check every input but the pictures first, so that their errors come
+    // before the long part.
     const kv::Bytes programBytes = ReadInput(program);
-    std::vector<PictureJob> jobs(pictures.size());
-    for (size_t i = 0; i < pictures.size(); ++i) jobs[i].Source = pictures[i];
-    if (!jobs.empty()) PreparePictures(jobs, args.Has("no-resize"), boxW, boxH);
     std::vector<std::pair<std::string, kv::Bytes>> tracks;
     for (const auto& m : music) tracks.emplace_back(MediaExtension(m), ReadInput(m));
     std::vector<kv::Bytes> movies;
@@ -350,7 +424,8 @@ int BuildCommand(const std::vector<std::string>& argv) {
     kv::Bytes frameTile;
     if (auto f = args.Value("frame")) frameTile = PrepareFrameTile(kv::PathFromUtf8(*f));
 
-    // Write: program, settings, effect flags, media, end record, trailer.
+    // Write: program, settings, effect flags, media, end record, trailer. The file
+    // appears only when all of it was written.
     kv::AtomicFileWriter file(out);
     file.Write(programBytes);
     kv::PackageWriter writer(file);
@@ -358,8 +433,14 @@ int BuildCommand(const std::vector<std::string>& argv) {
     writer.AddEffectFlags(flags);
     for (size_t i = 0; i < tracks.size(); ++i)
         writer.AddMedia(kv::RecordTag::Music, static_cast<uint8_t>(i), tracks[i].first, tracks[i].second);
-    for (size_t i = 0; i < jobs.size(); ++i)
-        writer.AddMedia(kv::RecordTag::Picture, static_cast<uint8_t>(i), ".jpg", jobs[i].Stored);
+    std::vector<PictureJob> jobs(pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) jobs[i].Source = pictures[i];
+    const PictureOptions options{args.Has("no-resize"), boxW, boxH};
+    if (!jobs.empty())
+        PreparePictures(jobs, options, args.Has("quiet"), [&](size_t i, const kv::Bytes& stored) {
+            writer.AddMedia(kv::RecordTag::Picture, static_cast<uint8_t>(i), ".jpg", stored);
+            return file.Size();
+        });
     for (size_t i = 0; i < movies.size(); ++i)
         writer.AddMedia(kv::RecordTag::Flash, static_cast<uint8_t>(i), ".swf", movies[i]);
     if (args.Has("player-movie")) writer.AddMedia(kv::RecordTag::Flash, 255, ".swf", playerMovie);
@@ -367,7 +448,8 @@ int BuildCommand(const std::vector<std::string>& argv) {
     writer.Finish();
     file.Commit();
 
-    std::printf("%s: %llu bytes, %d pictures, %d Flash movies, %d music tracks%s\n", Name(out).c_str(),
+    if (!args.Has("quiet"))
+        std::printf("%s: %llu bytes, %d pictures, %d Flash movies, %d music tracks%s\n", Name(out).c_str(),
                 static_cast<unsigned long long>(file.Size()), settings.PictureCount, settings.FlashCount,
                 settings.MusicCount, args.Has("frame") ? ", frame tile" : "");
     if (installer) {

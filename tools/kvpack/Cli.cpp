@@ -1,5 +1,6 @@
 #include "tools/kvpack/Cli.h"
 
+#include <chrono>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -101,8 +102,36 @@ std::pair<int, int> ParseSize(const std::string& option, const std::string& text
     }
 }
 
-Progress::Progress(std::string label, int total)
-    : label_(std::move(label)), total_(total), enabled_(KV_ISATTY(KV_FILENO(stderr)) != 0) {
+namespace {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+std::string ByteCount(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1000 * 1000) std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else if (bytes >= 1000) std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>(bytes / 1000));
+    else std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+
+std::string Duration(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    return text;
+}
+
+Progress::Progress(std::string label, int total, bool quiet)
+    : label_(std::move(label)), total_(total), startMs_(NowMs()),
+      enabled_(!quiet && KV_ISATTY(KV_FILENO(stderr)) != 0) {
     Draw();
 }
 
@@ -110,9 +139,10 @@ Progress::~Progress() {
     if (enabled_ && !finished_) std::fputc('\n', stderr);
 }
 
-void Progress::Advance(const std::string& item) {
+void Progress::Advance(const std::string& item, uint64_t bytesWritten) {
     ++done_;
     item_ = item;
+    bytes_ = bytesWritten;
     Draw();
 }
 
@@ -123,12 +153,18 @@ void Progress::Done() {
 
 void Progress::Draw() {
     if (!enabled_ || total_ <= 0) return;
-    const int width = 30;
-    int filled = done_ * width / total_;
+    const int width = 20;
+    const int filled = done_ * width / total_;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    std::string item = item_.size() > 36 ? "..." + item_.substr(item_.size() - 33) : item_;
-    std::fprintf(stderr, "\r%s [%s] %d/%d %-36s", label_.c_str(), bar.c_str(), done_, total_, item.c_str());
+    std::string left = "--:-- left";
+    if (done_ > 0) {
+        const int64_t elapsed = NowMs() - startMs_;
+        left = Duration((elapsed * (total_ - done_) / done_ + 999) / 1000) + " left";
+    }
+    std::string item = item_.size() > 20 ? "..." + item_.substr(item_.size() - 17) : item_;
+    std::fprintf(stderr, "\r%s [%s] %d/%d, %s written, %s  %-20s", label_.c_str(), bar.c_str(), done_, total_,
+                 ByteCount(bytes_).c_str(), left.c_str(), item.c_str());
     std::fflush(stderr);
 }
 

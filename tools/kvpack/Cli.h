@@ -46,13 +46,18 @@ std::pair<int, int> ParseSize(const std::string& option, const std::string& text
 // A whole number within [low, high], or a UsageError naming the option.
 int ParseIntOption(const std::string& option, const std::string& text, int low, int high);
 
-// A progress bar on standard error, drawn only when standard error is a terminal.
+// A progress line on standard error: items done of all, the bytes written so far and
+// the time left. Drawn only when standard error is a terminal and `quiet` is false; in
+// any other case it prints nothing at all.
 class Progress {
 public:
-    Progress(std::string label, int total);
+    Progress(std::string label, int total, bool quiet = false);
     ~Progress();
-    void Advance(const std::string& item);
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    void Advance(const std::string& item, uint64_t bytesWritten);
     void Done();
+    bool Enabled() const { return enabled_; }
 
 private:
     void Draw();
@@ -60,8 +65,15 @@ private:
     std::string item_;
     int total_;
     int done_ = 0;
+    uint64_t bytes_ = 0;
+    int64_t startMs_;
     bool enabled_;
     bool finished_ = false;
 };
+
+// "12.3 MB", "840 KB", "17 bytes".
+std::string ByteCount(uint64_t bytes);
+// Seconds as "0:08" or "1:02:03".
+std::string Duration(int64_t seconds);
 
 }  // namespace kvpack
