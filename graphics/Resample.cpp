@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/Error.h"
 
@@ -72,6 +77,53 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(v);
 }
 
+// acc[k] += w * src[k] for k < n (n a multiple of 4). Both ways compute each sum with the
+// same float operations in the same order, so they give the same result.
+void AccumulateRow(float* acc, const uint8_t* src, size_t n, float w) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(w);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                  _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+        for (int q = 0; q < 4; ++q) {
+            float* a = acc + k + static_cast<size_t>(q) * 4;
+            _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_mul_ps(weight, _mm_cvtepi32_ps(words[q]))));
+        }
+    }
+#endif
+    for (; k < n; ++k) acc[k] += w * static_cast<float>(src[k]);
+}
+
+// One target pixel: the weighted sum of `count` pixels of the line from `px`, rounded.
+void StorePixel(uint8_t* out, const float* px, const float* w, int count) {
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();
+    for (int t = 0; t < count; ++t, px += 4) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[t]), _mm_loadu_ps(px)));
+    // v + 0.5 clamped to 0..255 and truncated, as ToByte does.
+    sum = _mm_min_ps(_mm_max_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i v = _mm_cvttps_epi32(sum);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+    const uint32_t bgra = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    std::memcpy(out, &bgra, 4);
+#else
+    float b = 0, g = 0, r = 0, a = 0;
+    for (int t = 0; t < count; ++t, px += 4) {
+        b += w[t] * px[0];
+        g += w[t] * px[1];
+        r += w[t] * px[2];
+        a += w[t] * px[3];
+    }
+    out[0] = ToByte(b);
+    out[1] = ToByte(g);
+    out[2] = ToByte(r);
+    out[3] = ToByte(a);
+#endif
+}
+
 }  // namespace
 
 Bitmap ScaleBitmap(const Bitmap& source, int width, int height) {
@@ -88,28 +140,12 @@ Bitmap ScaleBitmap(const Bitmap& source, int width, int height) {
     const size_t lineLength = line.size();
     for (int y = 0; y < height; ++y) {
         std::fill(line.begin(), line.end(), 0.0f);
-        for (int t = 0; t < rows.count[y]; ++t) {
-            const float w = rows.weights[rows.offset[y] + t];
-            const uint8_t* src = source.ScanLine(rows.first[y] + t);
-            float* acc = line.data();
-            for (size_t k = 0; k < lineLength; ++k) acc[k] += w * static_cast<float>(src[k]);
-        }
+        for (int t = 0; t < rows.count[y]; ++t)
+            AccumulateRow(line.data(), source.ScanLine(rows.first[y] + t), lineLength, rows.weights[rows.offset[y] + t]);
         uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < width; ++x, out += 4) {
-            float b = 0, g = 0, r = 0, a = 0;
-            const float* px = line.data() + static_cast<size_t>(columns.first[x]) * 4;
-            const float* w = columns.weights.data() + columns.offset[x];
-            for (int t = 0; t < columns.count[x]; ++t, px += 4) {
-                b += w[t] * px[0];
-                g += w[t] * px[1];
-                r += w[t] * px[2];
-                a += w[t] * px[3];
-            }
-            out[0] = ToByte(b);
-            out[1] = ToByte(g);
-            out[2] = ToByte(r);
-            out[3] = ToByte(a);
-        }
+        for (int x = 0; x < width; ++x, out += 4)
+            StorePixel(out, line.data() + static_cast<size_t>(columns.first[x]) * 4,
+                       columns.weights.data() + columns.offset[x], columns.count[x]);
     }
     return target;
 }
