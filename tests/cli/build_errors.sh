@@ -14,6 +14,10 @@ base=(build --out "$OUT" --program "$WORK/program.exe")
 
 expect_failure "missing picture" "$WORK/nope.jpg" "${base[@]}" --pictures "$WORK/nope.jpg"
 expect_failure "undecodable picture" "$WORK/broken.jpg" "${base[@]}" --pictures "$photo" "$WORK/broken.jpg"
+# Pictures are made on several cores and written as they are ready: a failure after some
+# were written still leaves nothing, and names the first bad picture in order.
+expect_failure "first bad picture of several" "$WORK/broken.jpg" "${base[@]}" \
+  --pictures "$photo" "$photo" "$WORK/broken.jpg" "$photo" "$WORK/cut.jpg"
 expect_failure "truncated JPEG" "$WORK/cut.jpg" "${base[@]}" --pictures "$WORK/cut.jpg"
 expect_failure "truncated JPEG kept as is" "$WORK/cut.jpg" "${base[@]}" --pictures "$WORK/cut.jpg" --no-resize
 expect_failure "PNG with --no-resize" "$WORK/oblong.png" "${base[@]}" --pictures "$WORK/oblong.png" --no-resize
