@@ -22,7 +22,10 @@ TSaverPreviewForm::TSaverPreviewForm(HWND host) : host_(host) {
     // The design places; the layout gives the control in use the whole client area.
     Player1.SetBounds(128, 80, 41, 25);
     Player1.Player().SetAutoSize(false);
+    // Each picture as large as fits, its proportions kept, centred on black.
     Player1.Player().SetStretch(true);
+    Player1.Player().SetStretchFine(true);
+    Player1.Player().SetColor(0xFF000000u);
     Timer1.Interval = 1000;
     Timer1.OnTimer = [this] { Timer1Timer(); };
     hostWatch_.Interval = 250;

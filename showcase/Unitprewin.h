@@ -2,7 +2,8 @@
 // TSaverPreviewForm: the live miniature of the show inside the monitor picture of the
 // display settings. A child of the host window, it reads the package by itself (no
 // music, no frame, no stored settings) and runs the show's one-second step on its own
-// state. It closes when its host window goes away.
+// state; each picture is shown as large as fits, its proportions kept, centred on black.
+// It closes when its host window goes away.
 #include <memory>
 #include <string>
 
