@@ -552,6 +552,14 @@ void TCustomTransitionPlayer::RenderFrame() {
             RunStyle(style, screen_, image, step_, static_cast<uint8_t>(p));
         }
     }
+    // Each frame repaints only the picture's area. When that area is not where the last
+    // frame was drawn (a picture of another shape or size, a resized window), the whole
+    // window is repainted once, so that nothing of the last picture stays beside this one.
+    const Rect area = stretch_ ? StretchTarget() : PicRect();
+    if (area != drawnArea_) {
+        drawnArea_ = area;
+        if (host_.HandleAllocated()) host_.InvalidateRect(ClientRect());
+    }
     InvalidateArea(r);
     DoAfterNewFrame(image, screen_);
 }

@@ -354,6 +354,7 @@ private:
     Rect picRect_;
     int picWidth_ = 0;
     int picHeight_ = 0;
+    Rect drawnArea_;  // where the last frame was drawn on the window (under frameLock_)
     bool stopping_ = false;
     std::atomic<bool> painting_{false};
     bool firstPaintPending_ = true;

@@ -388,6 +388,53 @@ TEST(TransitionPlayer, FitRectAndStretchMapping) {
     EXPECT_EQ(host.UpdateRect(), (Rect{300, 100, 400, 400}));
 }
 
+// Fitted pictures of different shapes land on different areas of the window. The first
+// frame in a new area repaints the whole window, so that the last picture's leftovers
+// beside the new one turn to background; every other frame repaints only the picture.
+TEST(TransitionPlayer, FirstFrameInANewAreaRepaintsTheWholeWindow) {
+    InProcessHost host(320, 240);
+    TTransitionPlayer player(host);
+    player.SetAutoSize(false);
+    player.SetStretch(true);
+    player.SetStretchFine(true);
+    player.SetColor(kBlack);
+    player.SetThreaded(false);
+    player.SetDelay(0);
+    player.SetStyle(1);
+    player.SetStep(50);
+    std::vector<Rect> repainted;  // the pending update region as each frame is done
+    player.OnAfterNewFrame = [&](TCustomTransitionPlayer&, Bitmap&, Bitmap&) { repainted.push_back(host.UpdateRect()); };
+    const Rect whole{0, 0, 320, 240}, portrait{70, 0, 250, 240};  // 300x400 fitted: 180x240
+    const struct {
+        int w, h;
+        uint32_t colour;
+        std::vector<Rect> frames;  // at 50 and at 100
+    } pictures[] = {
+        {400, 300, kRed, {whole, whole}},
+        {300, 400, kBlue, {whole, portrait}},  // the red beside the new area goes
+        {300, 400, kWhite, {portrait, portrait}},
+        {400, 300, kRed, {whole, whole}},
+    };
+    for (const auto& c : pictures) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        repainted.clear();
+        player.SetPicture(Solid(c.w, c.h, c.colour));
+        player.Execute();
+        EXPECT_FALSE(player.Busy());
+        EXPECT_EQ(repainted, c.frames);
+    }
+    host.Update();
+    EXPECT_EQ(player.PaintBuffer().Pixel(0, 120), kRed);
+
+    // Without stretching, a smaller centred picture repaints the whole window once too.
+    player.SetStretch(false);
+    player.SetCenter(true);
+    repainted.clear();
+    player.SetPicture(Solid(100, 100, kBlue));
+    player.Execute();
+    EXPECT_EQ(repainted, (std::vector<Rect>{whole, Rect{110, 70, 210, 170}}));
+}
+
 TEST(TransitionPlayer, PropertyClampsAndStyleNames) {
     InProcessHost host;
     TTransitionPlayer player(host);
