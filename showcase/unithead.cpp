@@ -9,6 +9,8 @@
 #include "framework/Shell.h"
 #include "graphics/Random.h"
 #include "package/SettingsStore.h"
+#include "showcase/core/MonitorLayout.h"
+#include "showcase/core/ShowPackage.h"
 
 namespace kv {
 namespace {
@@ -44,6 +46,9 @@ TMainForm::TMainForm() {
     Player1.Player().SetAutoSize(false);
     Player1.Player().SetCenter(true);
     Player1.Player().SetStretch(true);
+    // Each picture keeps its proportions: as large as fits in the show area, centred,
+    // with the player's black colour around it.
+    Player1.Player().SetStretchFine(true);
     Player1.Player().SetColor(0xFF000000u);
     btnFlashFull.Visible = false;
     btnFlashFull.OnClick = [this] { btnFlashFullClick(); };
@@ -63,6 +68,7 @@ TMainForm::TMainForm() {
 TMainForm::~TMainForm() {
     SlidingTimer.SetEnabled(false);
     if (Application().OnMessage) Application().OnMessage = nullptr;
+    covers_.clear();
     // The window goes while the handlers' objects still exist (a form that was never
     // closed, as after a start-up failure).
     DestroyHandle();
@@ -89,10 +95,72 @@ void TMainForm::FormCreate() {
     if (styleCheckFailed_) return;  // the walk showed its message and ended the program
     ReadUserSettings();
     HideTaskbar();
-    SlidingTimer.SetEnabled(true);
-    LayoutShow();
+    try {
+        SlidingTimer.SetEnabled(true);
+        LayoutShow();
+        if (!Application().Terminated()) CoverOtherMonitors();
+    } catch (...) {
+        // An error once the taskbar is hidden (a frame picture that cannot be read) ends
+        // the program like the other start-up failures: its message, then the taskbar.
+        SlidingTimer.SetEnabled(false);
+        covers_.clear();
+        ShowExceptionBox(std::current_exception());
+        ShowTaskbar();
+        Application().Terminate();
+        return;
+    }
     if (Application().Terminated()) return;
     Application().OnMessage = [this](MSG& msg, bool& handled) { AppMessage(msg, handled); };
+}
+
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        reinterpret_cast<std::vector<MonitorArea>*>(param)->push_back(
+            {Rect{r.left, r.top, r.right, r.bottom}, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void TMainForm::CoverOtherMonitors() {
+    std::vector<MonitorArea> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    for (const Rect& r : CoverRects(monitors)) {
+        auto cover = std::make_unique<TForm>();
+        cover->BorderStyle = TBorderStyle::bsNone;
+        cover->StayOnTop = true;
+        cover->Color = RGB(0, 0, 0);
+        cover->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        // A cover never takes the focus, so keys keep going to the show window. The
+        // mouse's messages over it come to this thread's queue, where AppMessage sees
+        // them as it sees the show window's. Closing a cover closes the show.
+        cover->OnWindowMessage = [this](UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+            if (msg == WM_MOUSEACTIVATE) {
+                result = MA_NOACTIVATE;
+                return true;
+            }
+            if (msg == WM_CLOSE) {
+                PostMessageW(Handle(), WM_CLOSE, 0, 0);
+                result = 0;
+                return true;
+            }
+            if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) {
+                result = 0;
+                return true;
+            }
+            return false;
+        };
+        cover->Create();
+        // Below the show window in the topmost band, where a monitor overlaps the primary.
+        SetWindowPos(cover->Handle(), Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        covers_.push_back(std::move(cover));
+    }
 }
 
 bool TMainForm::ReadPackage() {
@@ -101,7 +169,6 @@ bool TMainForm::ReadPackage() {
         mpBack.FileName = track.wstring();
         mpBack.Open();
         mpBack.Play();
-        musicStartedMs_ = static_cast<int64_t>(GetTickCount64());
     };
     actions.StartFlash0 = [this](const std::filesystem::path& movie) { StartFlash(movie); };
     actions.StyleCheckFailed = [this] {
@@ -118,13 +185,10 @@ bool TMainForm::ReadPackage() {
             ProcessSettings() = self->package_.Settings;
         }
     } end{this};
-    const bool found =
-        ReadSaverPackage(PathOf(ProgramFile()), PathOf(TempFolder_), kShowWindowPolicy, actions, package_);
-    if (found) {
-        music_.emplace(package_.MusicPlaylist, package_.Settings.MusicCount);
-        if (!package_.MusicPlaylist.empty()) music_->Started(musicStartedMs_);
-    }
-    return found;
+    // The playlist holds what the walk extracted, also when the walk fails part-way.
+    return ReadShowPackage(
+        PathOf(ProgramFile()), PathOf(TempFolder_), actions, [] { return static_cast<int64_t>(GetTickCount64()); },
+        package_, music_);
 }
 
 void TMainForm::ReadUserSettings() {
@@ -183,6 +247,7 @@ void TMainForm::FormClose(TCloseAction& action) {
     SlidingTimer.SetEnabled(false);
     Application().OnMessage = nullptr;
     ShowTaskbar();
+    covers_.clear();
     music_.reset();
     package_.MusicPlaylist.clear();
     action = TCloseAction::caFree;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/Controls.h"
 #include "framework/FlashControl.h"
@@ -46,6 +47,7 @@ private:
     bool ReadPackage();
     void ReadUserSettings();
     void LayoutShow();
+    void CoverOtherMonitors();
     void FormClose(TCloseAction& action);
     void FormResize();
     void btnFlashFullClick();
@@ -61,8 +63,9 @@ private:
     PackageState package_;
     bool walking_ = false;  // the package walk is under way (its settings are in package_)
     bool styleCheckFailed_ = false;
-    int64_t musicStartedMs_ = 0;
     std::optional<MusicPlaylist> music_;
+    // Black windows over the monitors other than the primary while the show runs.
+    std::vector<std::unique_ptr<TForm>> covers_;
 };
 
 }  // namespace kv

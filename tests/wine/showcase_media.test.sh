@@ -2,7 +2,8 @@
 # A Flash show and a show over music, under Wine: the built-in movie player fills the
 # show area with each movie's background colour and the show moves on to the next movie
 # near the end of the current one; music on a machine without sound output neither
-# stops the show nor keeps the program busy reopening tracks.
+# stops the show nor keeps the program busy reopening tracks, and a package walk that
+# fails after the music records leaves the tracks it extracted taking their turns.
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
@@ -77,6 +78,46 @@ if start_show "$scr"; then
   check "music: a click ends the show" wait_ended "$SHOW_PID" 8
 else
   fail "music: no show window"
+fi
+stop_show
+
+# --- a package whose walk fails after the music records (a record of tag 7): the error
+# box, and the tracks extracted before the failure still take their turns. With no sound
+# device the first track's play ends at once, and the playlist moves on to the second:
+# the show's process then holds kvclip1.wav open in the media player.
+scr=$(make_saver broken --music "$WORK/one.wav" "$WORK/two.wav" --design 1024x768 --interval 2 --quit any) || exit 1
+python3 - "$scr" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+length = struct.unpack('<i', data[-4:])[0]
+start = at = len(data) - 8 - length
+after_music = None
+while data[at] != 6:
+    n = struct.unpack('<i', data[at + 1:at + 5])[0]
+    at += 5 + n
+    if data[at - 5 - n] == 2:
+        after_music = at
+assert after_music is not None
+data[after_music:after_music] = bytes([7]) + struct.pack('<i', 0)
+data[-4:] = struct.pack('<i', length + 5)
+open(path, 'wb').write(data)
+PY
+# holds_open FILE-NAME: the show's process has a file of that name open.
+holds_open() { ls -l "/proc/$SHOW_PID/fd" 2>/dev/null | grep -q "/$1\$"; }
+start_program "$scr" /s
+SHOW_PID=$PROGRAM_PID
+if BOX=$(probe wait-window --class '#32770' --visible --timeout 20000 | cut -f1); then
+  check "broken walk: the error box says 无效的TagId." eval 'probe children "$BOX" | grep -qF "无效的TagId."'
+  check "broken walk: the second extracted track is opened after the first" poll 10 holds_open kvclip1.wav
+  check "broken walk: and the first one is closed" eval '! holds_open kvclip0.wav'
+  probe press "$BOX" OK >/dev/null
+  sleep 1
+  check "broken walk: the show runs on after the box" show_running
+  key alt+F4
+  check "broken walk: Alt+F4 ends it" wait_ended "$SHOW_PID" 8
+else
+  fail "broken walk: no error box"
 fi
 stop_show
 finish

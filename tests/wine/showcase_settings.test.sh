@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The user's stored settings over the package's, the start-up failures the user sees as
-# message boxes (found by their texts), the taskbar around a show, and the system's
-# request to start a screensaver while the show runs.
+# message boxes (found by their texts), the taskbar around a show (also after a frame
+# tile that cannot be read), and the system's request to start a screensaver while the
+# show runs.
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
@@ -107,6 +108,31 @@ if check "too small: the box" box_shown "Current screen is smaller than specifie
   probe press "$BOX" OK >/dev/null
   check "too small: the program ends after OK" wait_ended "$SHOW_PID" 10
   check "too small: the taskbar is visible afterwards" poll 5 tray_visible
+fi
+stop_show
+
+# --- a frame tile that cannot be read, with the frame on: the layout fails after the
+# taskbar was hidden. The error box, then the taskbar again and the program's end.
+/usr/bin/convert -size 38x38 xc:'#c000c0' "$WORK/tile.png"
+scr=$(make_saver badframe --design 1024x768 --quit any --frame "$WORK/tile.png" --use-frame) || exit 1
+python3 - "$scr" <<'PY'  # the frame record's body (the tile, a BMP) made unreadable
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+at = len(data) - 8 - struct.unpack('<i', data[-4:])[0]
+while data[at] != 6:
+    n = struct.unpack('<i', data[at + 1:at + 5])[0]
+    if data[at] == 5:
+        data[at + 5:at + 5 + n] = b'X' * n
+    at += 5 + n
+open(path, 'wb').write(data)
+PY
+start_program "$scr" /s
+SHOW_PID=$PROGRAM_PID
+if check "broken frame tile: the box \"Bitmap image is not valid.\"" box_shown "Bitmap image is not valid."; then
+  probe press "$BOX" OK >/dev/null
+  check "broken frame tile: the program ends after OK" wait_ended "$SHOW_PID" 10
+  check "broken frame tile: the taskbar is visible afterwards" poll 5 tray_visible
 fi
 stop_show
 clear_stored stored.scr

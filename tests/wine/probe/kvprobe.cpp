@@ -1,6 +1,7 @@
 // kvprobe: a console helper for the Windows tests. It finds windows and reads their
 // texts, waits for windows and processes, sends messages, hosts a window for the
-// preview, stands in for the taskbar, and times the start of a program.
+// preview, stands in for the taskbar, paints a plain window, lists the monitors, and times
+// the start of a program.
 //
 // Every result is one line on stdout (fields separated by tabs); the exit code is 0 when
 // what was asked for was found or done, 1 when not (a wait that timed out), 2 on bad use.
@@ -378,6 +379,39 @@ int CmdTray(const Options& o) {
     return 0;
 }
 
+// A plain window of one colour at a place of the virtual screen, for telling what covers it.
+int CmdPaint(const Options& o) {
+    if (o.positional.size() < 5) Usage(L"paint needs X Y W H RRGGBB");
+    int v[4];
+    for (int i = 0; i < 4; ++i) v[i] = static_cast<int>(ParseNumber(o.positional[static_cast<size_t>(i)], 10));
+    const long long rgb = ParseNumber(o.positional[4], 16);
+    RegisterPlainClass(L"KvProbePaint");
+    HWND hwnd = MakeWindow(L"KvProbePaint", L"kvprobe paint", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, v[0], v[1], v[2],
+                           v[3], nullptr, RGB(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255));
+    if (!hwnd) return 1;
+    Print(HandleText(hwnd));
+    RunUntil(hwnd, o.until);
+    return 0;
+}
+
+// The display monitors as the system reports them: left,top,width,height and "primary".
+int CmdMonitors(const Options&) {
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+            const RECT& r = info.rcMonitor;
+            Print(std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right - r.left) +
+                  L"," + std::to_wstring(r.bottom - r.top) +
+                  ((info.dwFlags & MONITORINFOF_PRIMARY) ? L"\tprimary" : L""));
+            return TRUE;
+        },
+        0);
+    return 0;
+}
+
 int CmdEmpty(const Options&) {
     RegisterPlainClass(L"KvProbeEmpty");
     HWND hwnd = MakeWindow(L"KvProbeEmpty", L"kvprobe empty", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
@@ -475,6 +509,8 @@ void PrintHelp() {
           L"  host W H [--until FILE]\n"
           L"  tray [--until FILE]\n"
           L"  start-time [--class C] [--timeout MS] -- PROGRAM ARGS...\n"
+          L"  paint X Y W H RRGGBB [--until FILE]\n"
+          L"  monitors\n"
           L"  empty\n"
           L"  transition-time [--style N[,N...]] [--runs K] A.jpg B.jpg");
 }
@@ -501,6 +537,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"host") return CmdHost(o);
     if (command == L"tray") return CmdTray(o);
     if (command == L"empty") return CmdEmpty(o);
+    if (command == L"paint") return CmdPaint(o);
+    if (command == L"monitors") return CmdMonitors(o);
     if (command == L"transition-time") return probe::TransitionTime(o.style, static_cast<int>(o.runs), o.positional);
     PrintHelp();
     return 2;
