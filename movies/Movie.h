@@ -1,0 +1,201 @@
+#pragma once
+// A movie as read from its file: the header's facts, the characters it defines, and the
+// main timeline, a list of frames each holding the commands that frame carries out in
+// order. Character definitions are commands too: a movie may define an id again (the
+// new character replaces the old one from that frame on) or free it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "movies/MovieGeometry.h"
+#include "movies/Shape.h"
+
+namespace kv::movies {
+
+// ---- characters ----------------------------------------------------------------------
+
+// A bitmap as stored: decoded on demand (DecodeBitmap in movies/MovieBitmaps.h), so that a
+// movie of many full-screen frames costs its compressed size until a frame is shown.
+struct BitmapData {
+    enum class Format : uint8_t {
+        Jpeg,          // Data: a complete JPEG stream (the movie's JPEG tables already joined in)
+        JpegAlpha,     // Data: a JPEG stream; AlphaData: zlib-compressed alpha plane, one byte a pixel
+        Png,           // Data: a PNG or GIF file stored in a JPEG bitmap tag (version 8 and later)
+        Lossless,      // Data: zlib-compressed pixels of BitsLossless or BitsLossless2
+    };
+    Format Kind = Format::Jpeg;
+    std::vector<uint8_t> Data;
+    std::vector<uint8_t> AlphaData;
+    // Lossless only: the tag's format byte (3 colour-mapped, 4 15-bit, 5 24/32-bit),
+    // size, colour table size less one, and whether it came from BitsLossless2 (alpha).
+    uint8_t LosslessFormat = 0;
+    uint16_t Width = 0, Height = 0;
+    uint16_t ColorTableSize = 0;
+    bool HasAlpha = false;
+    uint16_t DeblockFilter = 0;  // BitsJPEG4 only; ignored when drawing
+};
+
+struct Font {
+    std::string Name;
+    // Glyph outlines in EM units: 1024 to the EM square (DefineFont3: 20480), each a
+    // shape with the one fill style 1 and no lines.
+    std::vector<Shape> Glyphs;
+    std::vector<uint16_t> Codes;      // the character code of each glyph (DefineFont2/3)
+    float EmSize = 1024;
+    bool HasLayout = false;
+    float Ascent = 0, Descent = 0, Leading = 0;  // EM units
+    std::vector<float> Advances;                 // EM units, one a glyph
+    bool Bold = false, Italic = false;
+};
+
+struct TextRecord {
+    uint16_t FontId = 0;
+    Rgba Color;
+    float X = 0, Y = 0;   // the pen's start, twips in the text's space
+    float Height = 0;     // the font's height, twips
+    struct Glyph {
+        uint32_t Index = 0;
+        float Advance = 0;  // twips
+    };
+    std::vector<Glyph> Glyphs;
+};
+
+struct Text {
+    TwipsRect Bounds;
+    Matrix TextMatrix;
+    std::vector<TextRecord> Records;
+};
+
+struct EditText {
+    TwipsRect Bounds;
+    bool HasFont = false;
+    uint16_t FontId = 0;
+    float Height = 0;  // twips
+    Rgba Color;
+    bool UseOutlines = false;  // drawn with the font's embedded glyphs; device-font text is not drawn
+    bool WordWrap = false, Multiline = false, Html = false, Border = false;
+    uint8_t Align = 0;         // 0 left, 1 right, 2 centre, 3 justify
+    float LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;  // twips
+    std::string VariableName;
+    std::string InitialText;   // UTF-8 (tags stripped from HTML text)
+};
+
+// A button drawn in its up state.
+struct Button {
+    struct Record {
+        uint16_t CharacterId = 0;
+        uint16_t Depth = 0;
+        Matrix Placement;
+        ColorTransform Colors;
+    };
+    std::vector<Record> UpRecords;  // in depth order
+};
+
+// ---- timelines -----------------------------------------------------------------------
+
+struct Action {
+    enum class Op : uint8_t {
+        Stop,
+        Play,
+        NextFrame,
+        PreviousFrame,
+        GotoFrame,        // Frame (0-based)
+        GotoLabel,        // Text
+        GotoPushedFrame,  // Frame (0-based, from a pushed number) or Text (a pushed label); AndPlay
+        SetTarget,        // Text: a target path ("" goes back to the timeline that runs the actions)
+    };
+    Op Kind = Op::Stop;
+    uint32_t Frame = 0;
+    std::string Text;
+    bool AndPlay = false;
+};
+
+struct Sprite;
+struct Character;
+
+struct DefineCommand {  // binds Id to Body from this frame on; a null Body frees the id
+    uint16_t Id = 0;
+    std::shared_ptr<const Character> Body;
+};
+
+struct PlaceCommand {  // PlaceObject, PlaceObject2, PlaceObject3
+    uint16_t Depth = 0;
+    bool Move = false;  // modifies the object at Depth (with CharacterId: replaces its character)
+    std::optional<uint16_t> CharacterId;
+    std::optional<Matrix> Placement;
+    std::optional<ColorTransform> Colors;
+    std::optional<uint16_t> Ratio;
+    std::optional<std::string> Name;
+    std::optional<uint16_t> ClipDepth;  // the object is a mask for the depths above it up to this
+};
+
+struct RemoveCommand {
+    uint16_t Depth = 0;
+};
+
+struct BackgroundCommand {
+    Rgba Color;
+};
+
+struct ActionsCommand {  // DoAction
+    std::vector<Action> Actions;
+};
+
+using FrameCommand = std::variant<DefineCommand, PlaceCommand, RemoveCommand, BackgroundCommand, ActionsCommand>;
+
+struct Frame {
+    std::vector<FrameCommand> Commands;
+    std::optional<std::string> Label;
+};
+
+struct Timeline {
+    std::vector<Frame> Frames;
+};
+
+struct Sprite {
+    uint16_t DeclaredFrameCount = 0;
+    Timeline Frames;  // each frame ends at a ShowFrame; the last one may lack it
+};
+
+struct Character {
+    std::variant<Shape, MorphShape, BitmapData, Font, Text, EditText, Button, Sprite> Body;
+};
+
+// ---- the movie ------------------------------------------------------------------------
+
+enum class Compression : uint8_t { None, Zlib, Lzma };
+
+struct Movie {
+    uint8_t Version = 0;
+    Compression Packing = Compression::None;
+    TwipsRect Stage;
+    uint16_t FrameRate = 0;            // 8.8 fixed point frames a second
+    uint16_t DeclaredFrameCount = 0;   // as the header says (ffmpeg writes 0)
+    std::optional<Rgba> Background;    // the first SetBackgroundColor, if any
+    Timeline Main;                     // one frame per ShowFrame; frames read before a fault
+    bool ActionScript3 = false;        // FileAttributes says AS3: its code does not run
+    // What of the movie the built-in player does not play, one short phrase each ("sound",
+    // "video", "ActionScript 3 code", "device-font text", ...), each at most once.
+    std::vector<std::string> NotPlayed;
+    // Set when the movie is truncated or malformed: what went wrong and where. The frames
+    // read before the fault are kept and play.
+    std::optional<std::string> Fault;
+
+    // The number of frames the movie plays: the frames read (the header's count is only
+    // a claim).
+    uint32_t FrameCount() const { return static_cast<uint32_t>(Main.Frames.size()); }
+};
+
+// Reads a whole movie from its file's bytes. Raises kv::Error only when nothing can be
+// played: not a movie ("Unsupported movie format in %s: not a Flash movie"), a header
+// that cannot be read ("Damaged movie file %s: <what>"). A fault later in the file is
+// kept in Movie::Fault. `name` is the file's name for the messages.
+Movie ReadMovie(std::span<const uint8_t> file, const std::string& name);
+Movie ReadMovieFile(const std::filesystem::path& file);
+
+}  // namespace kv::movies
