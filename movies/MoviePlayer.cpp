@@ -1,0 +1,367 @@
+#include "movies/MoviePlayer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "common/Error.h"
+
+namespace kv::movies {
+
+TimelineState::~TimelineState() {
+    if (liveCount_) --*liveCount_;
+}
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// A frame number written as text ("12"), 1-based as the movie's actions count frames.
+std::optional<uint32_t> FrameNumber(const std::string& text) {
+    uint32_t n = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, n);
+    if (ec != std::errc() || p != end || n == 0) return std::nullopt;
+    return n - 1;
+}
+
+// Splits "path:name", "path.name" or "name" into the timeline path and the variable name.
+std::pair<std::string, std::string> SplitVariable(const std::string& full) {
+    size_t p = full.rfind(':');
+    if (p == std::string::npos) {
+        p = full.rfind('.');
+        // "..": a parent path, not a separator before a name
+        if (p != std::string::npos && p > 0 && full[p - 1] == '.') p = std::string::npos;
+    }
+    if (p == std::string::npos) return {std::string(), full};
+    std::string path = full.substr(0, p);
+    if (path.empty()) path = "/";
+    return {path, full.substr(p + 1)};
+}
+
+}  // namespace
+
+MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
+    if (!movie_) throw Error("No movie to play");
+    caseSensitive_ = movie_->Version >= 7;
+    if (movie_->Background) background_ = *movie_->Background;
+    root_ = std::make_shared<TimelineState>();
+    root_->Frames = &movie_->Main;
+    if (root_->FrameCount() > 0) ApplyFrame(*root_, 0, true, nullptr);
+    RunActions();
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) const {
+    static const std::shared_ptr<const Character> none;
+    auto it = dictionary_.find(id);
+    return it == dictionary_.end() ? none : it->second;
+}
+
+void MoviePlayer::Advance() {
+    ++tick_;
+    actionsLeft_ = kMaxActionsPerTick;
+    TimelineState& root = *root_;
+    const uint32_t n = root.FrameCount();
+    if (root.Playing && n > 0) {
+        if (root.Current + 1 < n) {
+            ApplyFrame(root, root.Current + 1, true, nullptr);
+            if (root.Current + 1 == n && !loop_) root.Playing = false;
+        } else if (loop_ && n > 1) {
+            Rebuild(root, 0);
+        } else {
+            root.Playing = false;
+        }
+    }
+    StepSprites(root);
+    RunActions();
+}
+
+void MoviePlayer::GotoFrame(uint32_t n) {
+    actionsLeft_ = kMaxActionsPerTick;
+    Goto(*root_, n);
+    RunActions();
+}
+
+void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse) {
+    t.Current = frame;
+    const Frame& f = t.Frames->Frames[frame];
+    for (const FrameCommand& command : f.Commands) {
+        if (const auto* define = std::get_if<DefineCommand>(&command)) {
+            if (define->Body)
+                dictionary_[define->Id] = define->Body;
+            else
+                dictionary_.erase(define->Id);
+        } else if (const auto* place = std::get_if<PlaceCommand>(&command)) {
+            Place(t, *place, reuse);
+        } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
+            t.Objects.erase(remove->Depth);
+        } else if (const auto* background = std::get_if<BackgroundCommand>(&command)) {
+            background_ = background->Color;
+        } else if (const auto* actions = std::get_if<ActionsCommand>(&command)) {
+            if (queueActions && !actions->Actions.empty())
+                queue_.push_back({t.weak_from_this(), &actions->Actions});
+        }
+    }
+}
+
+void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse) {
+    std::shared_ptr<const Character> body;
+    if (cmd.CharacterId) body = FindCharacter(*cmd.CharacterId);
+
+    auto apply = [&](PlacedObject& o) {
+        if (cmd.Placement) o.Placement = *cmd.Placement;
+        if (cmd.Colors) o.Colors = *cmd.Colors;
+        if (cmd.Ratio) o.Ratio = *cmd.Ratio;
+        if (cmd.Name) o.Name = *cmd.Name;
+        if (cmd.ClipDepth) o.ClipDepth = *cmd.ClipDepth;
+    };
+
+    auto existing = t.Objects.find(cmd.Depth);
+    if (cmd.Move && existing != t.Objects.end()) {
+        PlacedObject& o = existing->second;
+        if (body && body != o.Body) {
+            o.CharacterId = *cmd.CharacterId;
+            o.Body = body;
+            o.Sprite.reset();
+            if (std::holds_alternative<Sprite>(body->Body)) o.Sprite = NewSprite(t, *body);
+        }
+        apply(o);
+        return;
+    }
+    if (!body) return;  // nothing to move, or a character the dictionary lacks
+
+    PlacedObject o;
+    o.Depth = cmd.Depth;
+    o.CharacterId = *cmd.CharacterId;
+    o.Body = body;
+    o.PlacedBy = &cmd;
+    apply(o);
+    if (std::holds_alternative<Sprite>(body->Body)) {
+        if (reuse) {
+            auto before = reuse->find(cmd.Depth);
+            if (before != reuse->end() && before->second.PlacedBy == &cmd && before->second.Body == body)
+                o.Sprite = std::move(before->second.Sprite);
+        }
+        if (!o.Sprite) o.Sprite = NewSprite(t, *body);
+    }
+    t.Objects.insert_or_assign(cmd.Depth, std::move(o));
+}
+
+std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, const Character& body) {
+    if (parent.Nesting + 1 > kMaxNesting || liveSprites_ >= kMaxSpriteInstances) return nullptr;
+    auto s = std::make_shared<TimelineState>();
+    s->Frames = &std::get<Sprite>(body.Body).Frames;
+    s->Parent = parent.weak_from_this();
+    s->Nesting = parent.Nesting + 1;
+    s->BornTick = tick_;
+    s->liveCount_ = &liveSprites_;
+    ++liveSprites_;
+    if (s->FrameCount() > 0) ApplyFrame(*s, 0, true, nullptr);
+    return s;
+}
+
+void MoviePlayer::Goto(TimelineState& t, uint32_t frame) {
+    const uint32_t n = t.FrameCount();
+    if (n == 0) return;
+    frame = std::min(frame, n - 1);
+    if (frame == t.Current) return;
+    if (frame > t.Current) {
+        for (uint32_t f = t.Current + 1; f <= frame; ++f) ApplyFrame(t, f, f == frame, nullptr);
+    } else {
+        Rebuild(t, frame);
+    }
+}
+
+void MoviePlayer::Rebuild(TimelineState& t, uint32_t frame) {
+    DisplayList before = std::move(t.Objects);
+    t.Objects.clear();
+    if (&t == root_.get()) dictionary_.clear();
+    for (uint32_t f = 0; f <= frame; ++f) ApplyFrame(t, f, f == frame, &before);
+}
+
+void MoviePlayer::StepSprites(TimelineState& t) {
+    for (auto& entry : t.Objects) {
+        if (!entry.second.Sprite) continue;
+        std::shared_ptr<TimelineState> s = entry.second.Sprite;
+        const uint32_t n = s->FrameCount();
+        if (s->BornTick != tick_ && s->Playing && n > 1) {
+            if (s->Current + 1 < n)
+                ApplyFrame(*s, s->Current + 1, true, nullptr);
+            else
+                Rebuild(*s, 0);
+        }
+        StepSprites(*s);
+    }
+}
+
+void MoviePlayer::RunActions() {
+    // Actions may queue more (a goto reaches a frame with actions): the queue grows while
+    // it runs, up to the tick's action budget.
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        std::shared_ptr<TimelineState> holder = queue_[i].Holder.lock();
+        if (!holder) continue;  // removed before its actions ran
+        const std::vector<Action>& actions = *queue_[i].Actions;
+        std::shared_ptr<TimelineState> target = holder;
+        for (const Action& a : actions) {
+            if (actionsLeft_ <= 0) {
+                queue_.clear();
+                return;
+            }
+            --actionsLeft_;
+            RunAction(a, *holder, target);
+        }
+    }
+    queue_.clear();
+}
+
+void MoviePlayer::RunAction(const Action& a, TimelineState& holder, std::shared_ptr<TimelineState>& target) {
+    if (a.Kind == Action::Op::SetTarget) {
+        TimelineState* t = Resolve(&holder, a.Text);
+        target = t ? t->shared_from_this() : nullptr;
+        return;
+    }
+    if (!target) return;  // actions aimed at a timeline that does not exist do nothing
+    TimelineState& t = *target;
+    switch (a.Kind) {
+    case Action::Op::Stop:
+        t.Playing = false;
+        break;
+    case Action::Op::Play:
+        t.Playing = true;
+        break;
+    case Action::Op::NextFrame:
+        Goto(t, t.Current + 1);
+        t.Playing = false;
+        break;
+    case Action::Op::PreviousFrame:
+        if (t.Current > 0) Goto(t, t.Current - 1);
+        t.Playing = false;
+        break;
+    case Action::Op::GotoFrame:
+        Goto(t, a.Frame);
+        break;
+    case Action::Op::GotoLabel:
+        if (auto f = FindLabel(t, a.Text)) Goto(t, *f);
+        break;
+    case Action::Op::GotoPushedFrame: {
+        TimelineState* where = &t;
+        std::optional<uint32_t> frame;
+        if (a.Text.empty()) {
+            frame = a.Frame;
+        } else {
+            std::string text = a.Text;
+            if (size_t colon = text.rfind(':'); colon != std::string::npos) {  // "path:frame"
+                where = Resolve(&t, text.substr(0, colon));
+                text = text.substr(colon + 1);
+            }
+            if (where) {
+                frame = FindLabel(*where, text);
+                if (!frame) frame = FrameNumber(text);
+            }
+        }
+        if (where && frame) {
+            std::shared_ptr<TimelineState> keep = where->shared_from_this();
+            Goto(*where, *frame);
+            where->Playing = a.AndPlay;
+        }
+        break;
+    }
+    case Action::Op::SetTarget:
+        break;
+    }
+}
+
+std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std::string& label) const {
+    const uint32_t n = t.FrameCount();
+    for (uint32_t f = 0; f < n; ++f) {
+        const auto& l = t.Frames->Frames[f].Label;
+        if (l && SameName(*l, label)) return f;
+    }
+    return std::nullopt;
+}
+
+bool MoviePlayer::SameName(const std::string& a, const std::string& b) const {
+    if (caseSensitive_) return a == b;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string MoviePlayer::Key(const std::string& name) const {
+    if (caseSensitive_) return name;
+    std::string k = name;
+    for (char& c : k) c = Lower(c);
+    return k;
+}
+
+TimelineState* MoviePlayer::Resolve(TimelineState* from, const std::string& path) const {
+    if (path.empty()) return from;
+    TimelineState* cur = from;
+    auto step = [&](const std::string& part) -> bool {
+        if (part.empty() || part == "." || part == "this") return true;
+        if (part == "_root" || part == "_level0") {
+            cur = root_.get();
+            return true;
+        }
+        if (part == ".." || part == "_parent") {
+            auto parent = cur->Parent.lock();
+            cur = parent.get();  // the parent owns this instance: it outlives the call
+            return cur != nullptr;
+        }
+        for (const auto& entry : cur->Objects) {
+            const PlacedObject& o = entry.second;
+            if (o.Sprite && SameName(o.Name, part)) {
+                cur = o.Sprite.get();
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = root_.get();
+        i = 1;
+    }
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(i, slash - i);
+        if (part == ".." || part == ".") {
+            if (!step(part)) return nullptr;
+        } else {
+            // dot syntax inside a slash component: "_root.clip.inner"
+            size_t j = 0;
+            while (j <= part.size()) {
+                size_t dot = part.find('.', j);
+                if (dot == std::string::npos) dot = part.size();
+                if (!step(part.substr(j, dot - j))) return nullptr;
+                j = dot + 1;
+            }
+        }
+        i = slash + 1;
+    }
+    return cur;
+}
+
+const TimelineState* MoviePlayer::FindTimeline(const std::string& path) const {
+    return Resolve(root_.get(), path);
+}
+
+void MoviePlayer::SetVariable(const std::string& name, const std::string& value) {
+    auto [path, var] = SplitVariable(name);
+    if (var.empty()) return;
+    TimelineState* t = path.empty() ? root_.get() : Resolve(root_.get(), path);
+    if (t) t->Variables[Key(var)] = value;
+}
+
+const std::string* MoviePlayer::Variable(const TimelineState& owner, const std::string& name) const {
+    auto [path, var] = SplitVariable(name);
+    TimelineState* from = const_cast<TimelineState*>(&owner);
+    const TimelineState* t = path.empty() ? from : Resolve(from, path);
+    if (!t) return nullptr;
+    auto it = t->Variables.find(Key(var));
+    return it == t->Variables.end() ? nullptr : &it->second;
+}
+
+}  // namespace kv::movies

@@ -1,0 +1,153 @@
+#pragma once
+// Plays a movie's timelines: the dictionary of characters as the frames define and free
+// them, the display list of the main timeline and of every placed sprite, and the
+// timeline actions (stop, play, frame steps, gotos, targets).
+//
+// One Advance() is one tick at the movie's frame rate. In a tick the main timeline (when
+// playing) moves to its next frame and carries out that frame's commands, then every
+// placed sprite plays its own timeline one frame (looping at its end), and last the
+// actions of the frames reached run, in the order their frames were reached.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "movies/Movie.h"
+
+namespace kv::movies {
+
+struct TimelineState;
+
+// An object on a display list.
+struct PlacedObject {
+    uint16_t Depth = 0;
+    uint16_t CharacterId = 0;
+    std::shared_ptr<const Character> Body;
+    Matrix Placement;
+    ColorTransform Colors;
+    uint16_t Ratio = 0;
+    std::string Name;
+    uint16_t ClipDepth = 0;  // non-zero: a mask for the depths (Depth, ClipDepth]
+    // A sprite's own timeline; null for other characters, and for a sprite placed past the
+    // nesting or instance limits (it shows nothing).
+    std::shared_ptr<TimelineState> Sprite;
+    // The command that made this instance: an object placed by the same command survives
+    // a rebuild of its timeline (a loop or a goto backward) with its sprite state.
+    const PlaceCommand* PlacedBy = nullptr;
+};
+
+using DisplayList = std::map<uint16_t, PlacedObject>;  // by depth, drawn in ascending order
+
+// The state of one timeline: the main one or a sprite instance's.
+struct TimelineState : std::enable_shared_from_this<TimelineState> {
+    const Timeline* Frames = nullptr;
+    uint32_t Current = 0;
+    bool Playing = true;
+    DisplayList Objects;
+    std::map<std::string, std::string> Variables;
+    std::weak_ptr<TimelineState> Parent;  // expired for the main timeline
+    int Nesting = 0;                      // 0 for the main timeline
+    uint64_t BornTick = 0;                // the tick that placed it: it does not step in that tick
+
+    TimelineState() = default;
+    TimelineState(const TimelineState&) = delete;
+    TimelineState& operator=(const TimelineState&) = delete;
+    ~TimelineState();
+    uint32_t FrameCount() const { return Frames ? static_cast<uint32_t>(Frames->Frames.size()) : 0; }
+
+private:
+    friend class MoviePlayer;
+    int* liveCount_ = nullptr;  // the player's count of sprite instances
+};
+
+class MoviePlayer {
+public:
+    // Sprites nested deeper than this are placed without a timeline and show nothing.
+    static constexpr int kMaxNesting = 32;
+    // At most this many sprite instances live at once; further ones show nothing.
+    static constexpr int kMaxSpriteInstances = 4096;
+    // At most this many actions run in one tick (or one GotoFrame call); the rest of that
+    // tick's actions are dropped, so that actions that goto each other end.
+    static constexpr int kMaxActionsPerTick = 1000;
+
+    // Shows the first frame: its commands are carried out and its actions run.
+    explicit MoviePlayer(std::shared_ptr<const Movie> movie);
+    ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+    const Movie& GetMovie() const { return *movie_; }
+    const std::shared_ptr<const Movie>& MoviePtr() const { return movie_; }
+
+    void Advance();
+
+    uint32_t CurrentFrame() const { return root_->Current; }  // 0-based
+    uint32_t FrameCount() const { return movie_->FrameCount(); }
+    bool Playing() const { return root_->Playing; }
+    void Play() { root_->Playing = true; }
+    void Stop() { root_->Playing = false; }
+    // Goes to frame n (0-based; past the end: the last frame) of the main timeline and runs
+    // its actions. The playing state is kept.
+    void GotoFrame(uint32_t n);
+    // Looping: the main timeline wraps from its last frame to frame 0. Off by default: it
+    // stops on its last frame.
+    void SetLoop(bool loop) { loop_ = loop; }
+    bool Loop() const { return loop_; }
+
+    // Sets a variable: "name" on the main timeline, or "path:name" / "path.name" on the
+    // sprite instance the path names. An edit text whose variable it is shows the value.
+    void SetVariable(const std::string& name, const std::string& value);
+    // The value of the variable `name` as seen from `owner` (the timeline whose display
+    // list holds an edit text); null when unset.
+    const std::string* Variable(const TimelineState& owner, const std::string& name) const;
+
+    // The colour in effect: the last background command carried out, else the movie's,
+    // else white.
+    Rgba Background() const { return background_; }
+
+    const TimelineState& Root() const { return *root_; }
+    // The character bound to id now; null when the id is free.
+    const std::shared_ptr<const Character>& FindCharacter(uint16_t id) const;
+    size_t DictionarySize() const { return dictionary_.size(); }
+    // The sprite instances alive now.
+    int SpriteInstances() const { return liveSprites_; }
+
+    // The sprite instance at a target path ("name", "/name/sub", "../name", "_root"),
+    // seen from the main timeline; null when the path names none.
+    const TimelineState* FindTimeline(const std::string& path) const;
+
+private:
+    struct QueuedActions {
+        std::weak_ptr<TimelineState> Holder;
+        const std::vector<Action>* Actions = nullptr;
+    };
+
+    void ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse);
+    void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
+    std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body);
+    void Goto(TimelineState& t, uint32_t frame);
+    void Rebuild(TimelineState& t, uint32_t frame);
+    void StepSprites(TimelineState& t);
+    void RunActions();
+    void RunAction(const Action& a, TimelineState& holder, std::shared_ptr<TimelineState>& target);
+    std::optional<uint32_t> FindLabel(const TimelineState& t, const std::string& label) const;
+    TimelineState* Resolve(TimelineState* from, const std::string& path) const;
+    std::string Key(const std::string& name) const;
+    bool SameName(const std::string& a, const std::string& b) const;
+
+    int liveSprites_ = 0;  // before root_: outlives every instance
+    std::shared_ptr<const Movie> movie_;
+    std::shared_ptr<TimelineState> root_;
+    std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary_;
+    Rgba background_{255, 255, 255, 255};
+    bool loop_ = false;
+    bool caseSensitive_ = true;  // names and variables (movies before version 7 ignore case)
+    uint64_t tick_ = 0;
+    int actionsLeft_ = kMaxActionsPerTick;
+    std::vector<QueuedActions> queue_;
+};
+
+}  // namespace kv::movies
