@@ -312,9 +312,12 @@ void RegisterPlainClass(const wchar_t* name) {
 
 HWND MakeWindow(const wchar_t* cls, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
                 int w, int h, HWND parent, COLORREF colour) {
-    HWND hwnd = CreateWindowExW(exStyle, cls, title, style, x, y, w, h, parent, nullptr,
+    // Shown only once its colour is set: showing a window erases it there and then.
+    HWND hwnd = CreateWindowExW(exStyle, cls, title, style & ~WS_VISIBLE, x, y, w, h, parent, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    if (hwnd) SetWindowLongPtrW(hwnd, GWLP_USERDATA, colour);
+    if (!hwnd) return nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, colour);
+    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOWNA);
     return hwnd;
 }
 
