@@ -112,6 +112,7 @@ if BOX=$(probe wait-window --class '#32770' --visible --timeout 20000 | cut -f1)
   check "broken walk: the second extracted track is opened after the first" poll 10 holds_open kvclip1.wav
   check "broken walk: and the first one is closed" eval '! holds_open kvclip0.wav'
   probe press "$BOX" OK >/dev/null
+  probe wait-gone "$BOX" --timeout 5000 >/dev/null
   sleep 1
   check "broken walk: the show runs on after the box" show_running
   key alt+F4
