@@ -1,0 +1,550 @@
+#include "movies/FrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/Error.h"
+#include "movies/MovieBitmaps.h"
+#include "movies/MovieText.h"
+
+namespace kv::movies {
+
+namespace {
+
+// Characters drawn inside characters (buttons in buttons) stop at this depth.
+constexpr int kMaxDrawNesting = MoviePlayer::kMaxNesting + 8;
+// The gap between an edit text's bounds and its text, twips (two pixels).
+constexpr float kTextGutter = 40;
+
+struct BoundsAccumulator {
+    float x0 = std::numeric_limits<float>::max(), y0 = x0;
+    float x1 = -x0, y1 = -x0;
+    void Add(PointF p) {
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y);
+        x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    }
+    void Add(const TwipsRect& r) {
+        if (r.XMax <= r.XMin || r.YMax <= r.YMin) return;
+        Add(PointF{static_cast<float>(r.XMin), static_cast<float>(r.YMin)});
+        Add(PointF{static_cast<float>(r.XMax), static_cast<float>(r.YMax)});
+    }
+    TwipsRect Rect() const {
+        if (x1 < x0) return {};
+        return {static_cast<int32_t>(std::floor(x0)), static_cast<int32_t>(std::ceil(x1)),
+                static_cast<int32_t>(std::floor(y0)), static_cast<int32_t>(std::ceil(y1))};
+    }
+};
+
+// A shape of one solid fill, to which glyphs are added.
+Shape SolidShape(Rgba colour) {
+    Shape s;
+    FillStyle f;
+    f.Color = colour;
+    s.Fills.push_back(f);
+    return s;
+}
+
+// Adds a glyph's outline, scaled by k and moved to the pen (x, y), to a solid shape:
+// whatever fill style the glyph's paths name, they fill with the shape's one fill.
+void AppendGlyph(Shape& dst, BoundsAccumulator& bounds, const Shape& glyph, float k, float x, float y) {
+    auto map = [&](PointF p) {
+        PointF q{x + k * p.X, y + k * p.Y};
+        bounds.Add(q);
+        return q;
+    };
+    for (const Path& path : glyph.Paths) {
+        if (!path.Fill0 && !path.Fill1) continue;
+        Path p;
+        p.Fill0 = path.Fill0 ? 1 : 0;
+        p.Fill1 = path.Fill1 ? 1 : 0;
+        p.Start = map(path.Start);
+        p.Edges.reserve(path.Edges.size());
+        for (const Edge& e : path.Edges) p.Edges.push_back(Edge{e.Curved, e.Curved ? map(e.Control) : PointF{}, map(e.To)});
+        dst.Paths.push_back(std::move(p));
+    }
+}
+
+// UTF-8 to code points; a malformed byte stands for itself (as Latin-1).
+std::vector<uint32_t> CodePoints(const std::string& s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        if (b >= 0xF8) extra = 0;
+        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = i + extra < s.size() || extra == 0;
+        for (int j = 1; ok && j <= extra; ++j) {
+            const auto n = static_cast<uint8_t>(s[i + j]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            c = c << 6 | (n & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(b);
+            ++i;
+        } else {
+            out.push_back(c);
+            i += static_cast<size_t>(extra) + 1;
+        }
+    }
+    return out;
+}
+
+Rect PixelBounds(const Matrix& m, const TwipsRect& r) {
+    PointF a = m.Apply({static_cast<float>(r.XMin), static_cast<float>(r.YMin)});
+    PointF b = m.Apply({static_cast<float>(r.XMax), static_cast<float>(r.YMax)});
+    auto clampInt = [](float v) { return static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)); };
+    return {clampInt(std::floor(std::min(a.X, b.X))), clampInt(std::floor(std::min(a.Y, b.Y))),
+            clampInt(std::ceil(std::max(a.X, b.X))), clampInt(std::ceil(std::max(a.Y, b.Y)))};
+}
+
+}  // namespace
+
+// ---- decoded bitmaps -------------------------------------------------------------------
+
+class FrameRenderer::Bitmaps : public BitmapSource {
+public:
+    Bitmaps(FrameRenderer& owner, Decoder decode) : owner_(owner), decode_(std::move(decode)) {}
+
+    // Drops the bitmaps whose id is no longer bound to the character they came from.
+    void Prune(const MoviePlayer& player) {
+        player_ = &player;
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (player.FindCharacter(it->first) != it->second.Body)
+                it = entries_.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    const Bitmap* Find(uint16_t id) const override {
+        const std::shared_ptr<const Character>& body = player_->FindCharacter(id);
+        if (!body) return nullptr;
+        const auto* data = std::get_if<BitmapData>(&body->Body);
+        if (!data) return nullptr;
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.Body != body) {
+            Entry e;
+            e.Body = body;
+            try {
+                e.Pixels = decode_(*data);
+                e.Ok = !e.Pixels.Empty();
+            } catch (const std::exception& error) {
+                owner_.Report(Format("Bitmap %d of the movie cannot be shown: %s", static_cast<int>(id), error.what()));
+            }
+            it = entries_.insert_or_assign(id, std::move(e)).first;
+        }
+        return it->second.Ok ? &it->second.Pixels : nullptr;
+    }
+
+    size_t Count() const {
+        return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e.second.Ok; }));
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const Character> Body;
+        Bitmap Pixels;
+        bool Ok = false;
+    };
+    FrameRenderer& owner_;
+    Decoder decode_;
+    const MoviePlayer* player_ = nullptr;
+    mutable std::unordered_map<uint16_t, Entry> entries_;
+};
+
+// Text laid out as solid shapes, one a colour, in the text's own space.
+struct FrameRenderer::Prepared {
+    uint64_t LastUsed = 0;
+    std::shared_ptr<const Character> Owner;
+    std::vector<std::pair<uint16_t, std::shared_ptr<const Character>>> Fonts;  // as looked up
+    std::string Value;  // edit text: the text laid out
+    std::vector<Shape> Shapes;
+};
+
+FrameRenderer::FrameRenderer() : FrameRenderer([](const BitmapData& data) { return DecodeBitmap(data); }) {}
+
+FrameRenderer::FrameRenderer(Decoder decode) : bitmaps_(std::make_unique<Bitmaps>(*this, std::move(decode))) {}
+
+FrameRenderer::~FrameRenderer() = default;
+
+size_t FrameRenderer::CachedBitmaps() const { return bitmaps_->Count(); }
+
+void FrameRenderer::Report(const std::string& message) {
+    if (messages_.size() >= kMaxMessages || !reported_.insert(message).second) return;
+    messages_.push_back(message);
+    if (OnMessage) OnMessage(message);
+}
+
+FrameRenderer::Placement FrameRenderer::ShowAll(const TwipsRect& stage, const Rect& area) {
+    const double sw = stage.Width(), sh = stage.Height();
+    const double aw = area.Width(), ah = area.Height();
+    if (sw <= 0 || sh <= 0 || aw <= 0 || ah <= 0) return {Matrix{}, Rect{}};
+    const double s = std::min(aw / sw, ah / sh);  // pixels a twip
+    const double w = sw * s, h = sh * s;
+    const double ox = area.Left + (aw - w) / 2, oy = area.Top + (ah - h) / 2;
+    Placement p;
+    p.ToPixels = {static_cast<float>(s), 0, 0, static_cast<float>(s), static_cast<float>(ox - stage.XMin * s),
+                  static_cast<float>(oy - stage.YMin * s)};
+    p.Stage = {static_cast<int32_t>(std::lround(ox)), static_cast<int32_t>(std::lround(oy)),
+               static_cast<int32_t>(std::lround(ox + w)), static_cast<int32_t>(std::lround(oy + h))};
+    return p;
+}
+
+void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect& area, std::optional<Rgba> background) {
+    ++frame_;
+    player_ = &player;
+    target_ = &target;
+    bitmaps_->Prune(player);
+
+    const Rect box = area.Intersect(Rect{0, 0, target.Width(), target.Height()});
+    if (!box.IsEmpty()) {
+        const Rgba bg = background.value_or(player.Background());
+        const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(bg.R) << 16 | static_cast<uint32_t>(bg.G) << 8 | bg.B;
+        for (int y = box.Top; y < box.Bottom; ++y) {
+            auto* row = reinterpret_cast<uint8_t*>(target.ScanLine(y)) + static_cast<size_t>(box.Left) * 4;
+            for (int x = 0; x < box.Width(); ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
+        }
+        const Placement placement = ShowAll(player.GetMovie().Stage, area);
+        clipBox_ = placement.Stage.Intersect(box);
+        if (!clipBox_.IsEmpty()) {
+            clip_ = nullptr;
+            toMask_ = false;
+            maskTarget_ = nullptr;
+            maskLevel_ = 0;
+            DrawList(player.Root(), placement.ToPixels, ColorTransform{}, 0);
+        }
+    }
+
+    // what this frame did not use goes
+    for (auto it = prepared_.begin(); it != prepared_.end();)
+        it = it->second->LastUsed == frame_ ? std::next(it) : prepared_.erase(it);
+    for (auto it = morphs_.begin(); it != morphs_.end();)
+        it = it->second.LastUsed == frame_ ? std::next(it) : morphs_.erase(it);
+    target_ = nullptr;
+}
+
+CoverageMask& FrameRenderer::AcquireMask(size_t level) {
+    if (maskPool_.size() <= level) maskPool_.resize(level + 1);
+    auto& m = maskPool_[level];
+    if (!m || m->Width() != target_->Width() || m->Height() != target_->Height()) {
+        m = std::make_unique<CoverageMask>(target_->Width(), target_->Height(), 0);
+    } else if (m->Height() > 0) {
+        std::memset(m->Row(0), 0, static_cast<size_t>(m->Width()) * static_cast<size_t>(m->Height()));
+    }
+    return *m;
+}
+
+void FrameRenderer::DrawList(const TimelineState& owner, const Matrix& m, const ColorTransform& cx, int nest) {
+    const CoverageMask* outer = clip_;
+    const size_t levelAtEntry = maskLevel_;
+    struct Active {
+        uint16_t Until;
+        const CoverageMask* Mask;
+    };
+    std::vector<Active> masks;
+    for (const auto& [depth, o] : owner.Objects) {
+        while (!masks.empty() && depth > masks.back().Until) {
+            masks.pop_back();
+            --maskLevel_;
+        }
+        clip_ = masks.empty() ? outer : masks.back().Mask;
+        if (o.ClipDepth) {
+            // a mask inside what is drawn as a mask adds nothing; one that masks no depth neither
+            if (toMask_ || o.ClipDepth <= depth) continue;
+            CoverageMask& mask = AcquireMask(maskLevel_++);
+            toMask_ = true;
+            maskTarget_ = &mask;
+            DrawObject(o, owner, m, cx, nest);
+            toMask_ = false;
+            maskTarget_ = nullptr;
+            if (clip_) mask.Intersect(*clip_);
+            masks.push_back({o.ClipDepth, &mask});
+            continue;
+        }
+        DrawObject(o, owner, m, cx, nest);
+    }
+    maskLevel_ = levelAtEntry;
+    clip_ = outer;
+}
+
+void FrameRenderer::DrawObject(const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                               const ColorTransform& cx, int nest) {
+    const Matrix mm = m * o.Placement;
+    const ColorTransform cc = cx * o.Colors;
+    if (o.Sprite) {
+        DrawList(*o.Sprite, mm, cc, nest + 1);
+        return;
+    }
+    if (o.Body) DrawCharacter(*o.Body, o.Body, &o, &owner, mm, cc, nest);
+}
+
+void FrameRenderer::Paint(const Shape& shape, const Matrix& m, const ColorTransform& cx) {
+    if (toMask_) {
+        DrawShapeToMask(*maskTarget_, shape, m);
+        return;
+    }
+    DrawParams p;
+    p.ToPixels = m;
+    p.Colors = cx;
+    p.Bitmaps = bitmaps_.get();
+    p.Clip = clip_;
+    p.ClipBox = clipBox_;
+    p.HighQuality = true;
+    DrawShape(*target_, shape, p);
+}
+
+void FrameRenderer::DrawCharacter(const Character& c, const std::shared_ptr<const Character>& ptr,
+                                  const PlacedObject* o, const TimelineState* owner, const Matrix& m,
+                                  const ColorTransform& cx, int nest) {
+    if (nest > kMaxDrawNesting) return;
+    if (const auto* shape = std::get_if<Shape>(&c.Body)) {
+        Paint(*shape, m, cx);
+    } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {
+        Paint(Morph(ptr, *morph, o ? o->Ratio : 0), m, cx);
+    } else if (const auto* text = std::get_if<Text>(&c.Body)) {
+        if (const auto* shapes = TextShapes(ptr, *text)) {
+            const Matrix tm = m * text->TextMatrix;
+            for (const Shape& s : *shapes) Paint(s, tm, cx);
+        }
+    } else if (const auto* edit = std::get_if<EditText>(&c.Body)) {
+        Rect box = clipBox_;
+        const auto* shapes = EditTextShapes(ptr, *edit, owner, &box, m);
+        if (shapes && !box.IsEmpty()) {
+            const Rect saved = clipBox_;
+            clipBox_ = box;
+            for (const Shape& s : *shapes) Paint(s, m, cx);
+            clipBox_ = saved;
+        }
+    } else if (const auto* button = std::get_if<Button>(&c.Body)) {
+        for (const Button::Record& r : button->UpRecords) {
+            const std::shared_ptr<const Character>& child = player_->FindCharacter(r.CharacterId);
+            if (child) DrawCharacter(*child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
+        }
+    } else if (std::holds_alternative<BitmapData>(c.Body) && o) {
+        // a bitmap placed by itself: its pixels as a rectangle, one pixel 20 twips
+        const Bitmap* pixels = bitmaps_->Find(o->CharacterId);
+        if (!pixels) return;
+        const float w = static_cast<float>(pixels->Width()) * 20, h = static_cast<float>(pixels->Height()) * 20;
+        Shape s;
+        s.Bounds = {0, static_cast<int32_t>(w), 0, static_cast<int32_t>(h)};
+        FillStyle f;
+        f.Kind = FillKind::Bitmap;
+        f.BitmapId = o->CharacterId;
+        f.FillMatrix = Matrix::Scale(20, 20);
+        f.Repeat = false;
+        s.Fills.push_back(f);
+        Path p;
+        p.Fill1 = 1;
+        p.Edges = {Edge{false, {}, {w, 0}}, Edge{false, {}, {w, h}}, Edge{false, {}, {0, h}}, Edge{false, {}, {0, 0}}};
+        s.Paths.push_back(std::move(p));
+        Paint(s, m, cx);
+    }
+    // fonts draw nothing by themselves; sprites are drawn from their instances
+}
+
+const Shape& FrameRenderer::Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio) {
+    auto [it, added] = morphs_.try_emplace({ptr.get(), ratio});
+    MorphEntry& e = it->second;
+    if (added) {
+        e.Owner = ptr;
+        e.Result = MorphAt(morph, static_cast<float>(ratio) / 65535.0f);
+    }
+    e.LastUsed = frame_;
+    return e.Result;
+}
+
+const std::vector<Shape>* FrameRenderer::TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text) {
+    auto& slot = prepared_[ptr.get()];
+    if (slot) {
+        bool current = true;
+        for (const auto& [id, font] : slot->Fonts) current = current && player_->FindCharacter(id) == font;
+        if (!current) slot.reset();
+    }
+    if (!slot) {
+        slot = std::make_unique<Prepared>();
+        slot->Owner = ptr;
+        for (const TextRecord& rec : text.Records) {
+            const std::shared_ptr<const Character>& fontChar = player_->FindCharacter(rec.FontId);
+            slot->Fonts.emplace_back(rec.FontId, fontChar);
+            const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
+            if (!font || rec.Glyphs.empty()) continue;
+            // records of one colour share one shape
+            if (slot->Shapes.empty() || !(slot->Shapes.back().Fills[0].Color == rec.Color))
+                slot->Shapes.push_back(SolidShape(rec.Color));
+            Shape& s = slot->Shapes.back();
+            BoundsAccumulator bounds;
+            bounds.Add(s.Bounds);
+            const float k = rec.Height / (font->EmSize > 0 ? font->EmSize : 1024);
+            float x = rec.X;
+            for (const TextRecord::Glyph& g : rec.Glyphs) {
+                if (g.Index < font->Glyphs.size()) AppendGlyph(s, bounds, font->Glyphs[g.Index], k, x, rec.Y);
+                x += g.Advance;
+            }
+            s.Bounds = bounds.Rect();
+        }
+    }
+    slot->LastUsed = frame_;
+    return &slot->Shapes;
+}
+
+const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<const Character>& ptr,
+                                                        const EditText& edit, const TimelineState* owner,
+                                                        Rect* clip, const Matrix& m) {
+    if (!edit.UseOutlines || !edit.HasFont) return nullptr;  // device-font text is not drawn
+    const std::shared_ptr<const Character>& fontChar = player_->FindCharacter(edit.FontId);
+    const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
+    if (!font) return nullptr;
+
+    std::string value = edit.InitialText;
+    if (!edit.VariableName.empty() && owner) {
+        if (const std::string* v = player_->Variable(*owner, edit.VariableName))
+            value = edit.Html ? HtmlToPlainText(*v) : *v;
+    }
+
+    // text fields clip to their bounds (when they stand upright: a clip box is a rectangle)
+    if (m.B == 0 && m.C == 0) *clip = clip->Intersect(PixelBounds(m, edit.Bounds));
+
+    auto& slot = prepared_[ptr.get()];
+    if (slot && (slot->Value != value || slot->Fonts.empty() || slot->Fonts[0].second != fontChar)) slot.reset();
+    if (slot) {
+        slot->LastUsed = frame_;
+        return &slot->Shapes;
+    }
+    slot = std::make_unique<Prepared>();
+    slot->Owner = ptr;
+    slot->Value = value;
+    slot->Fonts.emplace_back(edit.FontId, fontChar);
+    slot->LastUsed = frame_;
+
+    const TwipsRect& b = edit.Bounds;
+    if (edit.Border) {
+        Shape box = SolidShape(Rgba{255, 255, 255, 255});
+        box.Bounds = b;
+        LineStyle line;
+        line.Width = 0;
+        line.Color = Rgba{0, 0, 0, 255};
+        box.Lines.push_back(line);
+        Path p;
+        p.Fill1 = 1;
+        p.Line = 1;
+        const float x0 = static_cast<float>(b.XMin), y0 = static_cast<float>(b.YMin);
+        const float x1 = static_cast<float>(b.XMax), y1 = static_cast<float>(b.YMax);
+        p.Start = {x0, y0};
+        p.Edges = {Edge{false, {}, {x1, y0}}, Edge{false, {}, {x1, y1}}, Edge{false, {}, {x0, y1}}, Edge{false, {}, {x0, y0}}};
+        box.Paths.push_back(std::move(p));
+        slot->Shapes.push_back(std::move(box));
+    }
+
+    const float em = font->EmSize > 0 ? font->EmSize : 1024;
+    const float k = edit.Height / em;
+    const float ascent = font->HasLayout && font->Ascent > 0 ? font->Ascent * k : edit.Height * 0.8f;
+    const float descent = font->HasLayout && font->Descent > 0 ? font->Descent * k : edit.Height * 0.2f;
+    const float lineHeight = ascent + descent + edit.Leading;
+    const float left = static_cast<float>(b.XMin) + kTextGutter + edit.LeftMargin;
+    const float right = static_cast<float>(b.XMax) - kTextGutter - edit.RightMargin;
+
+    std::unordered_map<uint32_t, uint32_t> glyphOf;
+    for (size_t i = 0; i < font->Codes.size() && i < font->Glyphs.size(); ++i)
+        glyphOf.emplace(font->Codes[i], static_cast<uint32_t>(i));
+    struct Char {
+        uint32_t Code;
+        int64_t Glyph;  // -1: none
+        float Advance;
+    };
+    auto measure = [&](uint32_t code) {
+        auto it = glyphOf.find(code);
+        if (it == glyphOf.end()) return Char{code, -1, code == ' ' ? edit.Height * 0.25f : 0.0f};
+        const uint32_t g = it->second;
+        float adv;
+        if (font->HasLayout && g < font->Advances.size())
+            adv = font->Advances[g] * k;
+        else
+            adv = static_cast<float>(std::max(font->Glyphs[g].Bounds.XMax, 0)) * k;
+        return Char{code, static_cast<int64_t>(g), adv};
+    };
+
+    // paragraphs, then lines of each (wrapped when the field wraps words)
+    std::vector<std::vector<Char>> paragraphs(1);
+    const std::vector<uint32_t> codes = CodePoints(value);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        uint32_t c = codes[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            if (edit.Multiline)
+                paragraphs.emplace_back();
+            else
+                paragraphs.back().push_back(measure(' '));
+            continue;
+        }
+        if (c == '\t') c = ' ';
+        paragraphs.back().push_back(measure(c));
+    }
+
+    Shape glyphs = SolidShape(edit.Color);
+    BoundsAccumulator bounds;
+    float baseline = static_cast<float>(b.YMin) + kTextGutter + ascent;
+    const float bottom = static_cast<float>(b.YMax);
+    auto emitLine = [&](const std::vector<Char>& line, size_t from, size_t to, bool first, bool last) {
+        const float x0 = left + (first ? edit.Indent : 0);
+        const float avail = right - x0;
+        size_t end = to;
+        while (end > from && line[end - 1].Code == ' ') --end;  // trailing spaces take no room
+        float width = 0;
+        size_t spaces = 0;
+        for (size_t i = from; i < end; ++i) {
+            width += line[i].Advance;
+            spaces += line[i].Code == ' ';
+        }
+        float x = x0, extraPerSpace = 0;
+        switch (edit.Align) {
+        case 1: x = x0 + avail - width; break;
+        case 2: x = x0 + (avail - width) / 2; break;
+        case 3:
+            if (!last && spaces > 0 && avail > width) extraPerSpace = (avail - width) / static_cast<float>(spaces);
+            break;
+        default: break;
+        }
+        for (size_t i = from; i < end; ++i) {
+            if (line[i].Glyph >= 0)
+                AppendGlyph(glyphs, bounds, font->Glyphs[static_cast<size_t>(line[i].Glyph)], k, x, baseline);
+            x += line[i].Advance + (line[i].Code == ' ' ? extraPerSpace : 0);
+        }
+    };
+    for (const std::vector<Char>& para : paragraphs) {
+        size_t start = 0;
+        bool first = true;
+        do {
+            if (baseline - ascent >= bottom) break;  // lines below the field are not seen
+            size_t end = para.size();
+            if (edit.WordWrap) {
+                const float avail = right - (left + (first ? edit.Indent : 0));
+                float width = 0;
+                size_t lastSpace = std::string::npos;
+                for (size_t i = start; i < para.size(); ++i) {
+                    if (para[i].Code == ' ') lastSpace = i;
+                    width += para[i].Advance;
+                    if (width > avail && i > start && para[i].Code != ' ') {
+                        // break after the last space, or before this character in a word too long
+                        end = lastSpace != std::string::npos && lastSpace > start ? lastSpace + 1 : i;
+                        break;
+                    }
+                }
+            }
+            emitLine(para, start, end, first, end == para.size());
+            baseline += lineHeight;
+            start = end;
+            first = false;
+        } while (start < para.size());
+        if (baseline - ascent >= bottom) break;
+    }
+    if (!glyphs.Paths.empty()) {
+        glyphs.Bounds = bounds.Rect();
+        slot->Shapes.push_back(std::move(glyphs));
+    }
+    return &slot->Shapes;
+}
+
+}  // namespace kv::movies

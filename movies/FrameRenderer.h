@@ -1,0 +1,100 @@
+#pragma once
+// Draws a player's current frame into a bitmap: the stage scaled to fit a pixel
+// rectangle with its proportions kept ("show all"), centred, the background colour
+// around and behind it. The display list is walked in depth order with the matrices and
+// colour transforms of every level; masks (objects with a clip depth) clip the depths
+// above them; text is drawn from its fonts' glyph outlines.
+//
+// The renderer keeps caches across frames: decoded bitmaps (only those of characters
+// bound in the player's dictionary now, so memory stays flat while a movie defines a
+// new bitmap each frame), text laid out as shapes, and morphs at a ratio. Use one
+// renderer for one player at a time.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+#include "graphics/Geometry.h"
+#include "movies/MoviePlayer.h"
+#include "movies/ShapeRenderer.h"
+
+namespace kv::movies {
+
+class FrameRenderer {
+public:
+    // Turns a stored bitmap into premultiplied BGRA pixels; raises on a bad bitmap.
+    using Decoder = std::function<Bitmap(const BitmapData&)>;
+
+    FrameRenderer();  // decodes with DecodeBitmap
+    explicit FrameRenderer(Decoder decode);
+    ~FrameRenderer();
+
+    // Draws the current frame of `player` into `area` of `target` (clipped to the target).
+    // `background`, when given, is used instead of the movie's background colour.
+    void Render(const MoviePlayer& player, Bitmap& target, const Rect& area,
+                std::optional<Rgba> background = std::nullopt);
+
+    // A bitmap that cannot be decoded draws nothing and is reported once: in Messages()
+    // (at most kMaxMessages of them) and to OnMessage when set.
+    static constexpr size_t kMaxMessages = 64;
+    const std::vector<std::string>& Messages() const { return messages_; }
+    std::function<void(const std::string&)> OnMessage;
+
+    // The decoded bitmaps held now.
+    size_t CachedBitmaps() const;
+
+    // The stage's transform into target pixels for an area, and the pixels it covers.
+    struct Placement {
+        Matrix ToPixels;
+        Rect Stage;  // empty for a stage without area
+    };
+    static Placement ShowAll(const TwipsRect& stage, const Rect& area);
+
+private:
+    class Bitmaps;
+    struct Prepared;
+    struct Layer;
+
+    void DrawList(const TimelineState& owner, const Matrix& m, const ColorTransform& cx, int nest);
+    void DrawObject(const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                    const ColorTransform& cx, int nest);
+    void DrawCharacter(const Character& c, const std::shared_ptr<const Character>& ptr, const PlacedObject* o,
+                       const TimelineState* owner, const Matrix& m, const ColorTransform& cx, int nest);
+    void Paint(const Shape& shape, const Matrix& m, const ColorTransform& cx);
+    const std::vector<Shape>* TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text);
+    const std::vector<Shape>* EditTextShapes(const std::shared_ptr<const Character>& ptr, const EditText& edit,
+                                             const TimelineState* owner, Rect* clip, const Matrix& m);
+    const Shape& Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio);
+    CoverageMask& AcquireMask(size_t level);
+    void Report(const std::string& message);
+
+    std::unique_ptr<Bitmaps> bitmaps_;
+    // Per frame: the target, the player, the stage clip and the masks in force.
+    Bitmap* target_ = nullptr;
+    const MoviePlayer* player_ = nullptr;
+    Rect clipBox_;
+    const CoverageMask* clip_ = nullptr;
+    bool toMask_ = false;           // drawing a mask's coverage instead of colours
+    CoverageMask* maskTarget_ = nullptr;
+    std::vector<std::unique_ptr<CoverageMask>> maskPool_;
+    size_t maskLevel_ = 0;
+    uint64_t frame_ = 0;
+
+    std::unordered_map<const Character*, std::unique_ptr<Prepared>> prepared_;
+    struct MorphEntry {
+        uint64_t LastUsed = 0;
+        std::shared_ptr<const Character> Owner;  // keeps the key's character alive
+        Shape Result;
+    };
+    std::map<std::pair<const Character*, uint16_t>, MorphEntry> morphs_;
+    std::vector<std::string> messages_;
+    std::unordered_set<std::string> reported_;
+};
+
+}  // namespace kv::movies

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "MovieFixtures.h"
+#include "common/Error.h"
+#include "movies/FrameRenderer.h"
+
+namespace {
+
+using namespace kv::test;
+using kv::Bitmap;
+using kv::Rect;
+using kv::movies::FrameRenderer;
+using kv::movies::MoviePlayer;
+
+using Rows = std::vector<std::string>;
+
+constexpr uint32_t kRedPx = 0xFFFF0000, kGreenPx = 0xFF00FF00, kBluePx = 0xFF0000FF, kWhitePx = 0xFFFFFFFF;
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+// Test bitmaps: Width x Height of the colour whose B, G, R bytes the data holds.
+Bitmap SolidDecoder(const BitmapData& d) {
+    if (d.Data.size() < 3) throw kv::Error("Movie bitmap is damaged: no colour");
+    Bitmap b(d.Width, d.Height);
+    const uint32_t px = 0xFF000000u | uint32_t{d.Data[2]} << 16 | uint32_t{d.Data[1]} << 8 | d.Data[0];
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) b.SetPixel(x, y, px);
+    return b;
+}
+
+std::shared_ptr<const Character> SolidBitmap(uint16_t w, uint16_t h, Rgba c) {
+    BitmapData d;
+    d.Kind = BitmapData::Format::Lossless;
+    d.Width = w;
+    d.Height = h;
+    d.Data = {c.B, c.G, c.R};
+    return MakeCharacter(std::move(d));
+}
+
+Bitmap Render(FrameRenderer& r, const MoviePlayer& p, int w, int h, std::optional<Rgba> bg = std::nullopt) {
+    Bitmap b(w, h);
+    r.Render(p, b, Rect{0, 0, w, h}, bg);
+    return b;
+}
+
+// A 100 x 100 pixel stage (2000 twips a side) drawn at one pixel a pixel.
+Bitmap RenderFrame(std::vector<Frame> frames) {
+    MoviePlayer p(MakeMovie(std::move(frames)));
+    FrameRenderer r(SolidDecoder);
+    return Render(r, p, 100, 100);
+}
+
+TEST(FrameRenderer, ShowAllKeepsTheStageProportionsCentred) {
+    struct Case {
+        TwipsRect stage;
+        Rect area;
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 2000, 0, 1000}, {0, 0, 200, 100}, {0, 0, 200, 100}},        // same proportions
+        {{0, 2000, 0, 1000}, {0, 0, 200, 200}, {0, 50, 200, 150}},       // taller area: bars above and below
+        {{0, 1000, 0, 2000}, {0, 0, 200, 100}, {75, 0, 125, 100}},       // wider area: bars beside
+        {{400, 2400, -200, 1800}, {20, 10, 120, 60}, {45, 10, 95, 60}},  // stage off the origin, area off the corner
+        {{0, 3200, 0, 2400}, {0, 0, 192, 108}, {24, 0, 168, 108}},       // 4:3 on 16:9
+    };
+    for (const Case& c : cases) {
+        const FrameRenderer::Placement pl = FrameRenderer::ShowAll(c.stage, c.area);
+        EXPECT_EQ(pl.Stage, c.expected);
+
+        // the stage filled red on a blue background, in a target that starts green
+        auto movie = MakeMovie({MakeFrame({kv::movies::BackgroundCommand{kBlue},
+                                           Define(1, RectCharacter(c.stage.XMin, c.stage.YMin, c.stage.XMax,
+                                                                   c.stage.YMax, kRed)),
+                                           Place(1, 1)})},
+                               c.stage);
+        MoviePlayer p(movie);
+        FrameRenderer r(SolidDecoder);
+        Bitmap b(220, 220);
+        for (int y = 0; y < 220; ++y)
+            for (int x = 0; x < 220; ++x) b.SetPixel(x, y, kGreenPx);
+        r.Render(p, b, c.area);
+        int wrong = 0;
+        for (int y = 0; y < 220; ++y)
+            for (int x = 0; x < 220; ++x) {
+                const uint32_t want = c.expected.Contains(x, y) ? kRedPx : c.area.Contains(x, y) ? kBluePx : kGreenPx;
+                wrong += b.Pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "area " << c.area.Left << "," << c.area.Top << "," << c.area.Right << "," << c.area.Bottom;
+    }
+    // the override colour replaces the movie's background
+    MoviePlayer p(MakeMovie({MakeFrame({kv::movies::BackgroundCommand{kBlue}})}, {0, 2000, 0, 1000}));
+    FrameRenderer r(SolidDecoder);
+    Bitmap b = Render(r, p, 100, 100, Rgba{0, 0, 0, 255});
+    EXPECT_EQ(b.Pixel(50, 5), 0xFF000000u);
+    EXPECT_EQ(b.Pixel(50, 50), 0xFF000000u);
+}
+
+TEST(FrameRenderer, MatricesAndColourTransformsNest) {
+    // inner shape: red 200, its colours halved in red; the sprite around it adds 128 red
+    // and moves it 40 px right; the shape itself sits 20 px down
+    kv::movies::ColorTransform half, add;
+    half.Mul[0] = 0.5f;
+    add.Add[0] = 128;
+    PlaceCommand inner = NewPlace(1, 1);
+    inner.Placement = Matrix::Translate(0, 400);
+    inner.Colors = half;
+    PlaceCommand outer = NewPlace(1, 2);
+    outer.Placement = Matrix::Translate(800, 0);
+    outer.Colors = add;
+    Bitmap b = RenderFrame({MakeFrame({Define(1, RectCharacter(0, 0, 200, 200, Rgba{200, 0, 0, 255})),
+                                      Define(2, SpriteCharacter({MakeFrame({inner})})), outer})});
+    EXPECT_EQ(b.Pixel(45, 25), 0xFFE40000u) << "inner transform first (100), then the outer (+128)";
+    EXPECT_EQ(b.Pixel(45, 15), kWhitePx);
+    EXPECT_EQ(b.Pixel(5, 25), kWhitePx);
+}
+
+TEST(FrameRenderer, ClipDepthMasksTheDepthsAboveUpToIt) {
+    // depth 1: green everywhere; depth 2: mask of the left half for depths 3..4;
+    // depth 3: red everywhere; depth 4: a sprite with its own mask (top half) over blue;
+    // depth 5: a white square, unmasked
+    PlaceCommand mask = NewPlace(2, 2);
+    mask.ClipDepth = 4;
+    PlaceCommand innerMask = NewPlace(1, 4);
+    innerMask.ClipDepth = 2;
+    auto movie = MakeMovie({MakeFrame({
+        Define(1, RectCharacter(0, 0, 2000, 2000, kGreen)),
+        Define(2, RectCharacter(0, 0, 1000, 2000, kBlue)),
+        Define(3, RectCharacter(0, 0, 2000, 2000, kRed)),
+        Define(4, RectCharacter(0, 0, 2000, 1000, kGreen)),
+        Define(5, RectCharacter(0, 0, 2000, 2000, kBlue)),
+        Define(6, SpriteCharacter({MakeFrame({innerMask, Place(2, 5)})})),
+        Define(7, RectCharacter(1600, 1600, 1800, 1800, Rgba{255, 255, 255, 255})),
+        Place(1, 1), mask, Place(3, 3), Place(4, 6), Place(5, 7),
+    })});
+    MoviePlayer p(movie);
+    FrameRenderer r(SolidDecoder);
+    Bitmap b = Render(r, p, 100, 100);
+    EXPECT_EQ(b.Pixel(25, 25), kBluePx) << "both masks let it through";
+    EXPECT_EQ(b.Pixel(25, 75), kRedPx) << "outside the inner mask, inside the outer";
+    EXPECT_EQ(b.Pixel(75, 25), kGreenPx) << "outside the outer mask: nested masks intersect";
+    EXPECT_EQ(b.Pixel(75, 75), kGreenPx);
+    EXPECT_EQ(b.Pixel(85, 85), kWhitePx) << "depths past the clip depth are not masked";
+}
+
+TEST(FrameRenderer, MorphShapesAtTheirRatio) {
+    kv::movies::MorphShape morph;
+    morph.Start = RectShape(0, 0, 400, 400, kRed);
+    morph.End = RectShape(1000, 1000, 1400, 1400, kBlue);
+    for (const auto& [ratio, centre, colour] : {std::tuple{0, 10, kRedPx}, std::tuple{65535, 60, kBluePx},
+                                                std::tuple{32768, 35, 0xFF800080u}}) {
+        PlaceCommand place = NewPlace(1, 1);
+        place.Ratio = static_cast<uint16_t>(ratio);
+        Bitmap b = RenderFrame({MakeFrame({Define(1, MakeCharacter(morph)), place})});
+        const uint32_t px = b.Pixel(centre, centre);
+        for (int shift : {0, 8, 16})
+            EXPECT_LE(std::abs(static_cast<int>((px >> shift) & 255) - static_cast<int>((colour >> shift) & 255)), 1)
+                << "ratio " << ratio;
+        EXPECT_EQ(b.Pixel(centre + 12, centre), kWhitePx) << "ratio " << ratio;
+    }
+}
+
+// A font whose glyph 0 is a full square of the EM above the baseline and glyph 1 its
+// lower-left quarter; codes 'A' and 'b', advances one EM.
+std::shared_ptr<const Character> SquareFont() {
+    kv::movies::Font f;
+    f.Glyphs = {RectShape(0, -1024, 1024, 0, Rgba{0, 0, 0, 255}), RectShape(0, -512, 512, 0, Rgba{0, 0, 0, 255})};
+    f.Codes = {'A', 'b'};
+    f.EmSize = 1024;
+    f.HasLayout = true;
+    f.Ascent = 1024;
+    f.Descent = 0;
+    f.Advances = {1024, 1024};
+    return MakeCharacter(std::move(f));
+}
+
+// The 100 x 100 picture sampled every 10 pixels (at 5, 15, ...): '#' the colour, '.' not.
+Rows Sample(const Bitmap& b, uint32_t colour) {
+    Rows rows;
+    for (int y = 5; y < 100; y += 10) {
+        std::string row;
+        for (int x = 5; x < 100; x += 10) row += b.Pixel(x, y) == colour ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(FrameRenderer, TextRecordsPlaceGlyphsAlongThePen) {
+    kv::movies::Text text;
+    text.TextMatrix = Matrix::Translate(0, 200);  // everything 10 px down
+    kv::movies::TextRecord rec;
+    rec.FontId = 1;
+    rec.Color = kRed;
+    rec.X = 200;
+    rec.Y = 200;
+    rec.Height = 200;  // glyphs 10 px square
+    rec.Glyphs = {{0, 400}, {1, 200}, {0, 200}};
+    kv::movies::TextRecord second = rec;
+    second.Color = kBlue;
+    second.X = 1000;
+    second.Y = 800;
+    second.Height = 400;
+    second.Glyphs = {{0, 400}};
+    text.Records = {rec, second};
+    Bitmap b = RenderFrame({MakeFrame({Define(1, SquareFont()), Define(2, MakeCharacter(text)), Place(1, 2)})});
+    EXPECT_EQ(Sample(b, kRedPx), (Rows{
+                                     "..........",
+                                     ".#..#.....",  // y 10..20: glyph 0 at x 10, the quarter at 30, glyph 0 at 40
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                     "..........",
+                                 }));
+    EXPECT_EQ(b.Pixel(32, 17), kRedPx) << "the quarter glyph at x 30";
+    EXPECT_EQ(b.Pixel(37, 12), kWhitePx);
+    const Rows blue = Sample(b, kBluePx);
+    EXPECT_EQ(blue[3], ".....##...") << "a record of its own height and colour";
+    EXPECT_EQ(blue[4], ".....##...");
+    EXPECT_EQ(blue[2], "..........");
+}
+
+TEST(FrameRenderer, EditTextLaysOutItsVariableOrInitialText) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> variable;
+        uint8_t align;
+        bool wrap;
+        Rows expected;  // the first three sampled rows
+    };
+    // bounds 0..2000 x 0..1200 twips; glyphs 200 twips (10 px); text starts at 2 px in
+    const std::vector<Case> cases = {
+        {"initial text", std::nullopt, 0, false, {"##........", "..........", ".........."}},
+        {"variable", "AAbA", 0, false, {"##.#......", "..........", ".........."}},
+        {"right", "AA", 1, false, {"........##", "..........", ".........."}},
+        {"centre", "AA", 2, false, {"....##....", "..........", ".........."}},
+        {"word wrap", "AAAA AAAAAA AAAAA", 0, true, {"####......", "######....", "#####....."}},
+        {"too long a word breaks", "AAAAAAAAAAAA", 0, true, {"##########", "##........", ".........."}},
+        {"line breaks", "A\nAA", 0, false, {"#.........", "##........", ".........."}},
+    };
+    for (const Case& c : cases) {
+        kv::movies::EditText edit;
+        edit.Bounds = {0, 2000, 0, 1200};
+        edit.HasFont = true;
+        edit.FontId = 1;
+        edit.Height = 200;
+        edit.Color = kRed;
+        edit.UseOutlines = true;
+        edit.WordWrap = c.wrap;
+        edit.Multiline = true;
+        edit.Align = c.align;
+        edit.LeftMargin = edit.RightMargin = -40;  // cancels the gutter: glyph cells on the sample grid
+        edit.VariableName = "msg";
+        edit.InitialText = "AA";
+        MoviePlayer p(MakeMovie({MakeFrame({Define(1, SquareFont()), Define(2, MakeCharacter(edit)),
+                                            Place(1, 2, Matrix::Translate(0, -40))})}));
+        if (c.variable) p.SetVariable("msg", *c.variable);
+        FrameRenderer r(SolidDecoder);
+        Rows rows = Sample(Render(r, p, 100, 100), kRedPx);
+        rows.resize(3);
+        EXPECT_EQ(rows, c.expected) << c.name;
+    }
+}
+
+TEST(FrameRenderer, BitmapCacheHoldsOnlyTheBitmapsOfTheDictionary) {
+    // every frame frees the last bitmap and defines a new one under a new id, or the same id
+    for (bool sameId : {true, false}) {
+        const Rgba colours[3] = {kRed, kGreen, kBlue};
+        std::vector<Frame> frames;
+        for (uint16_t f = 0; f < 3; ++f) {
+            const uint16_t id = sameId ? 10 : static_cast<uint16_t>(10 + f);
+            Shape s = RectShape(0, 0, 2000, 2000, kRed);
+            s.Fills[0].Kind = kv::movies::FillKind::Bitmap;
+            s.Fills[0].BitmapId = id;
+            s.Fills[0].FillMatrix = Matrix::Scale(500, 500);  // 4 px bitmaps over the stage
+            frames.push_back(MakeFrame({Remove(1), Free(f == 0 ? 12 : id - 1), Define(id, SolidBitmap(4, 4, colours[f])),
+                                        Define(1, MakeCharacter(s)), Place(1, 1)}));
+        }
+        MoviePlayer p(MakeMovie(std::move(frames)));
+        p.SetLoop(true);
+        int decoded = 0;
+        FrameRenderer r([&](const BitmapData& d) {
+            ++decoded;
+            return SolidDecoder(d);
+        });
+        Bitmap b(10, 10);
+        const uint32_t expected[3] = {kRedPx, kGreenPx, kBluePx};
+        for (int i = 0; i < 3000; ++i) {
+            r.Render(p, b, Rect{0, 0, 10, 10});
+            ASSERT_EQ(b.Pixel(5, 5), expected[i % 3]) << "frame " << i << " shows its own bitmap";
+            ASSERT_LE(r.CachedBitmaps(), 1u) << "frame " << i;
+            p.Advance();
+        }
+        EXPECT_EQ(decoded, 3000) << "each definition decoded once";
+    }
+}
+
+TEST(FrameRenderer, ABitmapThatCannotBeDecodedDrawsNothingAndIsReportedOnce) {
+    BitmapData bad;
+    bad.Width = bad.Height = 4;  // no colour bytes: the decoder raises
+    Shape s = RectShape(0, 0, 2000, 2000, kRed);
+    s.Fills[0].Kind = kv::movies::FillKind::Bitmap;
+    s.Fills[0].BitmapId = 3;
+    auto movie = MakeMovie({MakeFrame({Define(3, MakeCharacter(bad)), Define(1, MakeCharacter(s)), Place(1, 1)}),
+                            MakeFrame({})});
+    MoviePlayer p(movie);
+    p.SetLoop(true);
+    FrameRenderer r(SolidDecoder);
+    std::vector<std::string> heard;
+    r.OnMessage = [&](const std::string& m) { heard.push_back(m); };
+    Bitmap b(10, 10);
+    for (int i = 0; i < 10; ++i) {
+        r.Render(p, b, Rect{0, 0, 10, 10});
+        EXPECT_EQ(b.Pixel(5, 5), kWhitePx);
+        p.Advance();
+    }
+    ASSERT_EQ(r.Messages().size(), 1u);
+    EXPECT_EQ(r.Messages()[0], "Bitmap 3 of the movie cannot be shown: Movie bitmap is damaged: no colour");
+    EXPECT_EQ(heard, r.Messages());
+}
+
+}  // namespace
