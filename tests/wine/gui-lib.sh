@@ -94,21 +94,22 @@ clear_stored() { wreg delete "$REG_KEY" /v "SaverConfig-$1" /f >/dev/null 2>&1; 
 
 # make_saver NAME KVPACK-BUILD-ARGS...: builds NAME.scr from the test build's showcase.scr
 # in a fresh folder of its own and prints its path. Without --pictures or --flash the
-# show gets three real photographs.
+# show gets three real photographs. With SAVER_PROGRAM set, the show is appended to that
+# program instead, and the file keeps the program's extension.
 make_saver() {
   local name=$1; shift
-  local dir="$WORK/$name" args=("$@")
+  local program=${SAVER_PROGRAM:-$BINDIR/showcase.scr}
+  local dir="$WORK/$name" args=("$@") out="$WORK/$name/$name.${program##*.}"
   mkdir -p "$dir"
   if [[ " ${args[*]} " != *" --pictures "* && " ${args[*]} " != *" --flash "* ]]; then
     mapfile -t photos < <(ls "$PHOTOS"/*.jpg | sort | head -n 3)
     args+=(--pictures "${photos[@]}")
   fi
-  if ! "$KV_NATIVE_BIN/kvpack" build --program "$BINDIR/showcase.scr" --out "$dir/$name.scr" \
-      "${args[@]}" >"$dir/kvpack.log" 2>&1; then
+  if ! "$KV_NATIVE_BIN/kvpack" build --program "$program" --out "$out" "${args[@]}" >"$dir/kvpack.log" 2>&1; then
     echo "kvpack build $name failed:" >&2; cat "$dir/kvpack.log" >&2
     return 1
   fi
-  printf '%s' "$dir/$name.scr"
+  printf '%s' "$out"
 }
 
 # only_styles FILE STYLE...: rewrites the package's effect flags to enable only these.

@@ -20,17 +20,7 @@ M=10          # the frame's strip kept around the host in each cut-out
 
 # make_host_show NAME KVPACK-BUILD-ARGS...: the host program with a show appended; prints
 # its path.
-make_host_show() {
-  local name=$1; shift
-  local dir="$WORK/$name"
-  mkdir -p "$dir"
-  if ! "$KV_NATIVE_BIN/kvpack" build --program "$BINDIR/kvpreviewhost.exe" --out "$dir/$name.exe" \
-      "$@" >"$dir/kvpack.log" 2>&1; then
-    echo "kvpack build $name failed:" >&2; cat "$dir/kvpack.log" >&2
-    return 1
-  fi
-  printf '%s' "$dir/$name.exe"
-}
+make_host_show() { SAVER_PROGRAM="$BINDIR/kvpreviewhost.exe" make_saver "$@"; }
 
 # start_host FILE: starts the host program with its show and waits for the preview inside
 # the host. Sets HOST_PID, HOST_DONE (touch it to take the host away) and HX HY, the

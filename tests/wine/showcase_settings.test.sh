@@ -101,15 +101,21 @@ fi
 stop_show
 
 # --- design 1600x1200 on the 1280x1024 screen
+# startup_failure LABEL FILE TEXT: the show FILE fails at start-up with the box TEXT; after
+# OK the program ends and the taskbar is visible again.
+startup_failure() {
+  start_program "$2" /s
+  SHOW_PID=$PROGRAM_PID
+  if check "$1: the box \"$3\"" box_shown "$3"; then
+    probe press "$BOX" OK >/dev/null
+    check "$1: the program ends after OK" wait_ended "$SHOW_PID" 10
+    check "$1: the taskbar is visible afterwards" poll 5 tray_visible
+  fi
+  stop_show
+}
+
 scr=$(make_saver big --design 1600x1200 --no-resize --quit any) || exit 1
-start_program "$scr" /s
-SHOW_PID=$PROGRAM_PID
-if check "too small: the box" box_shown "Current screen is smaller than specified screen resolution."; then
-  probe press "$BOX" OK >/dev/null
-  check "too small: the program ends after OK" wait_ended "$SHOW_PID" 10
-  check "too small: the taskbar is visible afterwards" poll 5 tray_visible
-fi
-stop_show
+startup_failure "too small" "$scr" "Current screen is smaller than specified screen resolution."
 
 # --- a frame tile that cannot be read, with the frame on: the layout fails after the
 # taskbar was hidden. The error box, then the taskbar again and the program's end.
@@ -127,14 +133,7 @@ while data[at] != 6:
     at += 5 + n
 open(path, 'wb').write(data)
 PY
-start_program "$scr" /s
-SHOW_PID=$PROGRAM_PID
-if check "broken frame tile: the box \"Bitmap image is not valid.\"" box_shown "Bitmap image is not valid."; then
-  probe press "$BOX" OK >/dev/null
-  check "broken frame tile: the program ends after OK" wait_ended "$SHOW_PID" 10
-  check "broken frame tile: the taskbar is visible afterwards" poll 5 tray_visible
-fi
-stop_show
+startup_failure "broken frame tile" "$scr" "Bitmap image is not valid."
 clear_stored stored.scr
 clear_stored short.scr
 finish

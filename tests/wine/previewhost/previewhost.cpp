@@ -20,6 +20,7 @@
 #include "framework/Dialogs.h"
 #include "graphics/Random.h"
 #include "showcase/Unitprewin.h"
+#include "tests/wine/probe/PlainWindow.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ std::wstring untilFile;
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
-        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-        DeleteObject(brush);
-        return 1;
-    }
+    case WM_ERASEBKGND:
+        return ErasePlainWindow(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_TIMER:
         if (wParam == kUntilTimer && GetFileAttributesW(untilFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
             KillTimer(hwnd, kUntilTimer);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainWindow.h"
 #include "probe.h"
 
 namespace probe {
@@ -288,14 +289,8 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         if (!GetParent(hwnd)) PostQuitMessage(0);
         return 0;
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
-        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-        DeleteObject(brush);
-        return 1;
-    }
+    case WM_ERASEBKGND:
+        return ErasePlainWindow(hwnd, reinterpret_cast<HDC>(wParam));
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
