@@ -203,10 +203,11 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
     if (!box.IsEmpty()) {
         const Rgba bg = background.value_or(player.Background());
         const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(bg.R) << 16 | static_cast<uint32_t>(bg.G) << 8 | bg.B;
-        for (int y = box.Top; y < box.Bottom; ++y) {
-            auto* row = reinterpret_cast<uint8_t*>(target.ScanLine(y)) + static_cast<size_t>(box.Left) * 4;
-            for (int x = 0; x < box.Width(); ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
-        }
+        const size_t rowBytes = static_cast<size_t>(box.Width()) * 4;
+        uint8_t* first = target.ScanLine(box.Top) + static_cast<size_t>(box.Left) * 4;
+        for (size_t x = 0; x < rowBytes; x += 4) std::memcpy(first + x, &pixel, 4);
+        for (int y = box.Top + 1; y < box.Bottom; ++y)
+            std::memcpy(target.ScanLine(y) + static_cast<size_t>(box.Left) * 4, first, rowBytes);
         const Placement placement = ShowAll(player.GetMovie().Stage, area);
         clipBox_ = placement.Stage.Intersect(box);
         if (!clipBox_.IsEmpty()) {
