@@ -10,7 +10,7 @@
 #include "common/Error.h"
 #include "framework/FlashControl.h"
 #include "framework/Forms.h"
-#include "showcase/core/SwfHeader.h"
+#include "movies/SwfHeader.h"
 
 namespace kv {
 namespace {

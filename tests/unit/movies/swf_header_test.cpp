@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "SwfWriter.h"
 #include "TempDir.h"
 #include "common/Error.h"
 #include "common/Files.h"
-#include "showcase/core/SwfHeader.h"
+#include "movies/SwfHeader.h"
 
 using kv::Bytes;
 using kv::SwfHeader;
@@ -75,12 +76,16 @@ Bytes Body(uint16_t rate, uint16_t frames, const std::vector<Bytes>& tags, const
 }
 
 // The whole file: signature, version, declared length, then the body as it is or
-// compressed with zlib.
+// compressed with zlib or LZMA.
 Bytes Movie(const char* signature, const Bytes& body, uint8_t version = 10) {
     Bytes out(signature, signature + 3);
     out.push_back(version);
     Le32(out, static_cast<uint32_t>(8 + body.size()));
-    if (signature[0] == 'C') {
+    if (signature[0] == 'Z') {
+        const Bytes packed = kv::test::swf::LzmaWithProperties(body);
+        Le32(out, static_cast<uint32_t>(packed.size() - 5));
+        out.insert(out.end(), packed.begin(), packed.end());
+    } else if (signature[0] == 'C') {
         uLongf size = compressBound(static_cast<uLong>(body.size()));
         Bytes packed(size);
         EXPECT_EQ(compress(packed.data(), &size, body.data(), static_cast<uLong>(body.size())), Z_OK);
@@ -120,6 +125,10 @@ TEST_F(SwfHeaderTest, ReadsPlainAndCompressedHeaders) {
     const Case cases[] = {
         {"plain", Movie("FWS", typical), false, 550, 400, 0x1800, 120, 0x123456},
         {"zlib", Movie("CWS", typical), true, 550, 400, 0x1800, 120, 0x123456},
+        {"LZMA", Movie("ZWS", typical), true, 550, 400, 0x1800, 120, 0x123456},
+        {"LZMA, colour after a long-form tag",
+         Movie("ZWS", Body(0x1DF8, 0, {Tag(43, Bytes(5, 'x'), true), Tag(2, Bytes(300, 7)), Background(4, 5, 6)})),
+         true, 550, 400, 0x1DF8, 0, 0x040506},
         {"colour after a long-form tag",
          Movie("CWS", Body(0x1DF8, 3, {Tag(43, Bytes(5, 'x'), true), Tag(2, Bytes(300, 0)), Background(0, 0, 0)})),
          true, 550, 400, 0x1DF8, 3, 0x000000},
@@ -169,7 +178,15 @@ TEST_F(SwfHeaderTest, BadFilesRaiseAClearErrorNamingTheFile) {
         std::string message;  // after "<kind> <file>"
     };
     const Case cases[] = {
-        {"LZMA", Movie("ZWS", body), ": LZMA-compressed movies cannot be played"},
+        {"LZMA without its properties", Truncated(Movie("ZWS", body), 14), ": it ends inside its header"},
+        {"LZMA with invalid properties",
+         [&] {
+             Bytes b = Movie("ZWS", body);
+             b[12] = 0xFF;  // lc/lp/pb beyond their range
+             return b;
+         }(),
+         ": its compressed data is damaged"},
+        {"LZMA stream cut short", Truncated(Movie("ZWS", body), 19), ": it ends inside its"},
         {"garbage", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, ": not a Flash movie"},
         {"lower-case signature", Movie("fws", body), ": not a Flash movie"},
         {"empty file", Bytes{}, ": not a Flash movie"},
@@ -197,7 +214,7 @@ TEST_F(SwfHeaderTest, BadFilesRaiseAClearErrorNamingTheFile) {
         } catch (const kv::Error& e) {
             const std::string text = e.what();
             EXPECT_NE(text.find(name + c.message), std::string::npos) << text;
-            const bool unsupported = c.message.rfind(": not", 0) == 0 || c.message.rfind(": LZMA", 0) == 0;
+            const bool unsupported = c.message.rfind(": not", 0) == 0;
             EXPECT_EQ(text.rfind(unsupported ? "Unsupported movie format in " : "Damaged movie file ", 0), 0u)
                 << text;
         }

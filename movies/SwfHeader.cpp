@@ -1,4 +1,4 @@
-#include "showcase/core/SwfHeader.h"
+#include "movies/SwfHeader.h"
 
 #include <zlib.h>
 
@@ -9,12 +9,13 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "movies/MovieUnpack.h"
 
 namespace kv {
 namespace {
 
-// The movie's bytes after the first 8, read in order: straight from the file, or
-// inflated from it a piece at a time.
+// The movie's bytes after the first 8 (after the first 17 for LZMA), read in order:
+// straight from the file, or inflated from it a piece at a time.
 class MovieBody {
 public:
     MovieBody(std::FILE* file, bool compressed, const std::string& name)
@@ -25,14 +26,28 @@ public:
             zlibOpen_ = true;
         }
     }
+    // LZMA: the compressed length and the properties come first. The dictionary is
+    // bounded by the declared length of the movie.
+    void StartLzma(uint64_t declaredBody) {
+        uint8_t head[9];
+        const size_t got = std::fread(head, 1, sizeof head, file_);
+        if (got < sizeof head && std::ferror(file_)) throw Error("Stream read error");
+        if (got < sizeof head) throw Damaged("it ends inside its header");
+        lzma_ = LZMA_STREAM_INIT;
+        if (!movies::OpenLzmaDecoder(lzma_, head + 4, std::min(declaredBody, movies::kMaxMovieBody)))
+            throw Damaged("its compressed data is damaged");
+        lzmaOpen_ = true;
+    }
     ~MovieBody() {
         if (zlibOpen_) inflateEnd(&z_);
+        if (lzmaOpen_) lzma_end(&lzma_);
     }
     MovieBody(const MovieBody&) = delete;
     MovieBody& operator=(const MovieBody&) = delete;
 
     // Reads up to n bytes; fewer only at the end of the data.
     size_t Read(uint8_t* out, size_t n) {
+        if (lzmaOpen_) return ReadLzma(out, n);
         if (!compressed_) {
             const size_t got = std::fread(out, 1, n, file_);
             if (got < n && std::ferror(file_)) throw Error("Stream read error");
@@ -63,6 +78,33 @@ public:
         return n - z_.avail_out;
     }
 
+    size_t ReadLzma(uint8_t* out, size_t n) {
+        lzma_.next_out = out;
+        lzma_.avail_out = n;
+        while (lzma_.avail_out > 0 && !streamEnd_) {
+            if (lzma_.avail_in == 0 && !inputEnd_) {
+                const size_t got = std::fread(input_, 1, sizeof input_, file_);
+                if (got < sizeof input_) {
+                    if (std::ferror(file_)) throw Error("Stream read error");
+                    inputEnd_ = true;
+                }
+                lzma_.next_in = input_;
+                lzma_.avail_in = got;
+            }
+            const size_t before = lzma_.avail_out;
+            const lzma_ret result = lzma_code(&lzma_, inputEnd_ ? LZMA_FINISH : LZMA_RUN);
+            if (result == LZMA_STREAM_END) {
+                streamEnd_ = true;
+            } else if (result == LZMA_OK || result == LZMA_BUF_ERROR) {
+                // No progress possible: the data ran out (a stream without end marker ends so).
+                if (lzma_.avail_in == 0 && inputEnd_ && lzma_.avail_out == before) break;
+            } else {
+                throw Error(Format("Damaged movie file %s: its compressed data is damaged", name_.c_str()));
+            }
+        }
+        return n - lzma_.avail_out;
+    }
+
     // Reads exactly n bytes or fails with "what".
     void ReadExactly(uint8_t* out, size_t n, const char* what) {
         if (Read(out, n) != n) throw Damaged(what);
@@ -87,6 +129,8 @@ private:
     const std::string& name_;
     z_stream z_;
     bool zlibOpen_ = false;
+    lzma_stream lzma_ = LZMA_STREAM_INIT;
+    bool lzmaOpen_ = false;
     bool inputEnd_ = false;
     bool streamEnd_ = false;
     uint8_t input_[16384];
@@ -148,18 +192,16 @@ SwfHeader ReadSwfHeader(const std::filesystem::path& file) {
     auto unsupported = [&](const char* why) {
         return Error(Format("Unsupported movie format in %s: %s", name.c_str(), why));
     };
-    if (got >= 3 && head[1] == 'W' && head[2] == 'S') {
-        if (head[0] == 'Z') throw unsupported("LZMA-compressed movies cannot be played");
-        if (head[0] != 'F' && head[0] != 'C') throw unsupported("not a Flash movie");
-    } else {
+    if (got < 3 || head[1] != 'W' || head[2] != 'S' || (head[0] != 'F' && head[0] != 'C' && head[0] != 'Z'))
         throw unsupported("not a Flash movie");
-    }
     SwfHeader h;
-    h.Compressed = head[0] == 'C';
-    MovieBody body(f, h.Compressed, name);
+    h.Compressed = head[0] != 'F';
+    h.Lzma = head[0] == 'Z';
+    MovieBody body(f, head[0] == 'C', name);
     if (got < sizeof head) throw body.Damaged("it ends inside its header");
     h.Version = head[3];
     h.FileLength = Le32(head + 4);
+    if (h.Lzma) body.StartLzma(h.FileLength > 8 ? h.FileLength - 8 : 0);
 
     // Frame size: a 5-bit field width n, then four n-bit signed values; at most 17 bytes.
     uint8_t rect[17];

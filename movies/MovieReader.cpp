@@ -1,0 +1,728 @@
+// Reading a whole movie: the header, then the tags in order into characters and the
+// frames of the main timeline and of the sprites.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "common/Error.h"
+#include "common/Files.h"
+#include "movies/Movie.h"
+#include "movies/MovieStream.h"
+#include "movies/MovieText.h"
+#include "movies/MovieUnpack.h"
+#include "movies/ShapeReader.h"
+
+namespace kv::movies {
+namespace {
+
+enum Tag : uint16_t {
+    kEnd = 0,
+    kShowFrame = 1,
+    kDefineShape = 2,
+    kFreeCharacter = 3,
+    kPlaceObject = 4,
+    kRemoveObject = 5,
+    kDefineBits = 6,
+    kDefineButton = 7,
+    kJpegTables = 8,
+    kSetBackgroundColor = 9,
+    kDefineFont = 10,
+    kDefineText = 11,
+    kDoAction = 12,
+    kDefineFontInfo = 13,
+    kDefineSound = 14,
+    kStartSound = 15,
+    kSoundStreamHead = 18,
+    kSoundStreamBlock = 19,
+    kDefineBitsLossless = 20,
+    kDefineBitsJpeg2 = 21,
+    kDefineShape2 = 22,
+    kPlaceObject2 = 26,
+    kRemoveObject2 = 28,
+    kDefineShape3 = 32,
+    kDefineText2 = 33,
+    kDefineButton2 = 34,
+    kDefineBitsJpeg3 = 35,
+    kDefineBitsLossless2 = 36,
+    kDefineEditText = 37,
+    kDefineSprite = 39,
+    kFrameLabel = 43,
+    kSoundStreamHead2 = 45,
+    kDefineMorphShape = 46,
+    kDefineFont2 = 48,
+    kDefineVideoStream = 60,
+    kVideoFrame = 61,
+    kDefineFontInfo2 = 62,
+    kFileAttributes = 69,
+    kPlaceObject3 = 70,
+    kDoAbc = 72,
+    kDefineFont3 = 75,
+    kDoAbc2 = 82,
+    kDefineShape4 = 83,
+    kDefineMorphShape2 = 84,
+    kStartSound2 = 89,
+    kDefineBitsJpeg4 = 90,
+};
+
+// ---- JPEG streams ------------------------------------------------------------------------
+
+bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> prefix) {
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
+bool IsPngOrGif(std::span<const uint8_t> data) {
+    return StartsWith(data, {0x89, 'P', 'N', 'G'}) || StartsWith(data, {'G', 'I', 'F', '8'});
+}
+
+// One JPEG stream from the parts a movie stores: the tables (JPEGTables) and the image,
+// each of which may start with an erroneous end-of-image/start-of-image pair, and the
+// image itself may hold the tables as a stream of their own. Walks the markers, keeps the
+// first start-of-image, drops the others and every end-of-image, and ends the stream with
+// one end-of-image.
+std::vector<uint8_t> JoinJpeg(std::span<const uint8_t> tables, std::span<const uint8_t> image) {
+    std::vector<uint8_t> all;
+    all.reserve(tables.size() + image.size());
+    all.insert(all.end(), tables.begin(), tables.end());
+    all.insert(all.end(), image.begin(), image.end());
+    std::vector<uint8_t> out;
+    out.reserve(all.size() + 2);
+    const size_t n = all.size();
+    bool started = false;
+    size_t i = 0;
+    auto copy = [&](size_t from, size_t to) {
+        out.insert(out.end(), all.begin() + static_cast<ptrdiff_t>(from), all.begin() + static_cast<ptrdiff_t>(to));
+    };
+    while (i < n) {
+        if (all[i] != 0xFF || i + 1 >= n || all[i + 1] == 0xFF) {  // data, or a fill byte
+            out.push_back(all[i++]);
+            continue;
+        }
+        const uint8_t m = all[i + 1];
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // stuffing, markers without length
+            copy(i, i + 2);
+            i += 2;
+        } else if (m == 0xD8) {
+            if (!started) copy(i, i + 2);
+            started = true;
+            i += 2;
+        } else if (m == 0xD9) {
+            i += 2;
+        } else if (i + 4 > n) {
+            copy(i, n);
+            i = n;
+        } else {  // a marker segment: its length counts itself
+            const size_t end = std::min(n, i + 2 + static_cast<size_t>(all[i + 2] << 8 | all[i + 3]));
+            copy(i, end);
+            i = end;
+        }
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// ---- actions --------------------------------------------------------------------------
+
+struct Pushed {
+    enum class Kind { None, Number, Text } What = Kind::None;
+    double Number = 0;
+    std::string Text;
+};
+
+// The single value of a push, if it pushes exactly one constant.
+Pushed ReadPush(MovieStream in, const std::vector<std::string>& pool, uint8_t version) {
+    Pushed p;
+    const uint8_t type = in.U8();
+    switch (type) {
+        case 0: p.What = Pushed::Kind::Text, p.Text = in.String(version); break;
+        case 1: p.What = Pushed::Kind::Number, p.Number = in.F32(); break;
+        case 6: p.What = Pushed::Kind::Number, p.Number = in.F64Swapped(); break;
+        case 7: p.What = Pushed::Kind::Number, p.Number = static_cast<int32_t>(in.U32()); break;
+        case 8:
+        case 9: {
+            const size_t index = type == 8 ? in.U8() : in.U16();
+            if (index >= pool.size()) return {};
+            p.What = Pushed::Kind::Text;
+            p.Text = pool[index];
+            break;
+        }
+        default: return {};
+    }
+    if (!in.AtEnd()) return {};  // more than one value
+    return p;
+}
+
+std::vector<Action> ReadActions(MovieStream in, uint8_t version) {
+    std::vector<Action> actions;
+    std::vector<std::string> pool;
+    Pushed last;
+    try {
+        while (in.Remaining() > 0) {
+            const uint8_t code = in.U8();
+            if (code == 0) break;
+            MovieStream body;
+            if (code >= 0x80) body = MovieStream(in.Bytes(in.U16()));
+            Pushed pushed;
+            Action a;
+            bool add = true;
+            switch (code) {
+                case 0x07: a.Kind = Action::Op::Stop; break;
+                case 0x06: a.Kind = Action::Op::Play; break;
+                case 0x04: a.Kind = Action::Op::NextFrame; break;
+                case 0x05: a.Kind = Action::Op::PreviousFrame; break;
+                case 0x81:
+                    a.Kind = Action::Op::GotoFrame;
+                    a.Frame = body.U16();
+                    break;
+                case 0x8C:
+                    a.Kind = Action::Op::GotoLabel;
+                    a.Text = body.String(version);
+                    break;
+                case 0x8B:
+                    a.Kind = Action::Op::SetTarget;
+                    a.Text = body.String(version);
+                    break;
+                case 0x88: {  // constant pool
+                    add = false;
+                    pool.clear();
+                    const uint16_t count = body.U16();
+                    for (uint16_t i = 0; i < count; ++i) pool.push_back(body.String(version));
+                    break;
+                }
+                case 0x96:
+                    add = false;
+                    pushed = ReadPush(body, pool, version);
+                    break;
+                case 0x9F: {
+                    const uint8_t flags = body.U8();
+                    const uint32_t bias = (flags & 2) ? body.U16() : 0;
+                    a.Kind = Action::Op::GotoPushedFrame;
+                    a.AndPlay = (flags & 1) != 0;
+                    if (last.What == Pushed::Kind::Number) {
+                        // 1-based in the push.
+                        const double n = std::isfinite(last.Number) ? std::floor(last.Number) : 0;
+                        a.Frame = n <= 1 ? 0 : n > 65536 ? 65535u : static_cast<uint32_t>(n) - 1;
+                        a.Frame = std::min<uint32_t>(a.Frame + bias, 65535u);
+                    } else if (last.What == Pushed::Kind::Text) {
+                        a.Text = last.Text;
+                    } else {
+                        add = false;  // a computed frame: not played
+                    }
+                    break;
+                }
+                case 0x20:
+                    a.Kind = Action::Op::SetTarget;
+                    if (last.What == Pushed::Kind::Text) {
+                        a.Text = last.Text;
+                    } else {
+                        add = false;
+                    }
+                    break;
+                default: add = false; break;
+            }
+            if (add) actions.push_back(std::move(a));
+            last = std::move(pushed);
+        }
+    } catch (const MovieFault&) {
+        // A malformed list keeps the actions before the fault.
+    }
+    return actions;
+}
+
+// ---- the tags ----------------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(Movie& movie) : movie_(movie) {}
+
+    // Reads tags into the timeline up to End or the end of the data; returns whether an
+    // End tag came. A last frame without ShowFrame is added at End; when the data just
+    // stops it is left in `frame` for the caller to judge.
+    bool ReadTimeline(MovieStream& in, Timeline& timeline, bool sprite, Frame& frame) {
+        while (in.Remaining() > 0) {
+            const size_t at = in.Position();
+            const auto cut = [&] { return MovieFault(Format("it ends inside a tag at byte %zu", at + 8)); };
+            if (in.Remaining() < 2) throw cut();
+            const uint16_t word = in.U16();
+            const uint16_t code = static_cast<uint16_t>(word >> 6);
+            uint32_t length = word & 0x3F;
+            if (length == 0x3F) {
+                if (in.Remaining() < 4) throw cut();
+                length = in.U32();
+            }
+            if (length > in.Remaining()) throw MovieFault(Format("it ends inside tag %u at byte %zu", code, at + 8));
+            const std::span<const uint8_t> body = in.Bytes(length);
+            if (code == kEnd) {
+                if (!frame.Commands.empty() || frame.Label) timeline.Frames.push_back(std::move(frame));
+                frame = Frame();
+                return true;
+            }
+            if (code == kShowFrame) {
+                timeline.Frames.push_back(std::move(frame));
+                frame = Frame();
+                continue;
+            }
+            try {
+                MovieStream tag(body);
+                if (sprite) {
+                    ReadControlTag(code, tag, frame);
+                } else {
+                    ReadTag(code, tag, frame);
+                }
+            } catch (const MovieFault& f) {
+                throw MovieFault(Format("tag %u at byte %zu is damaged: %s", code, at + 8, f.what()));
+            } catch (const std::bad_alloc&) {
+                throw MovieFault(Format("tag %u at byte %zu is too large", code, at + 8));
+            }
+        }
+        return false;
+    }
+
+private:
+    void NotPlayed(const char* what) {
+        if (std::find(movie_.NotPlayed.begin(), movie_.NotPlayed.end(), what) == movie_.NotPlayed.end())
+            movie_.NotPlayed.emplace_back(what);
+    }
+
+    std::shared_ptr<Character> Define(Frame& frame, uint16_t id, auto&& body) {
+        auto c = std::make_shared<Character>();
+        c->Body = std::forward<decltype(body)>(body);
+        frame.Commands.push_back(DefineCommand{id, c});
+        return c;
+    }
+
+    // Tags a sprite's timeline may hold.
+    bool ReadControlTag(uint16_t code, MovieStream& in, Frame& frame) {
+        switch (code) {
+            case kPlaceObject: ReadPlace1(in, frame); return true;
+            case kPlaceObject2: ReadPlace(in, frame, false); return true;
+            case kPlaceObject3: ReadPlace(in, frame, true); return true;
+            case kRemoveObject:
+                in.U16();
+                frame.Commands.push_back(RemoveCommand{in.U16()});
+                return true;
+            case kRemoveObject2: frame.Commands.push_back(RemoveCommand{in.U16()}); return true;
+            case kDoAction: frame.Commands.push_back(ActionsCommand{ReadActions(in, movie_.Version)}); return true;
+            case kFrameLabel: frame.Label = in.String(movie_.Version); return true;
+            case kDefineSound:
+            case kStartSound:
+            case kSoundStreamHead:
+            case kSoundStreamBlock:
+            case kSoundStreamHead2:
+            case kStartSound2: NotPlayed("sound"); return true;
+            case kDefineVideoStream:
+            case kVideoFrame: NotPlayed("video"); return true;
+            default: return false;
+        }
+    }
+
+    void ReadTag(uint16_t code, MovieStream& in, Frame& frame) {
+        if (ReadControlTag(code, in, frame)) return;
+        const uint8_t version = movie_.Version;
+        switch (code) {
+            case kDefineShape:
+            case kDefineShape2:
+            case kDefineShape3:
+            case kDefineShape4: {
+                const int kind = code == kDefineShape ? 1 : code == kDefineShape2 ? 2 : code == kDefineShape3 ? 3 : 4;
+                const uint16_t id = in.U16();
+                Define(frame, id, ReadShape(in, kind, version));
+                break;
+            }
+            case kDefineMorphShape:
+            case kDefineMorphShape2: {
+                const uint16_t id = in.U16();
+                Define(frame, id, ReadMorphShape(in, code == kDefineMorphShape ? 1 : 2, version));
+                break;
+            }
+            case kFreeCharacter: frame.Commands.push_back(DefineCommand{in.U16(), nullptr}); break;
+            case kSetBackgroundColor: {
+                const Rgba c = in.Rgb();
+                if (!movie_.Background) movie_.Background = c;
+                frame.Commands.push_back(BackgroundCommand{c});
+                break;
+            }
+            case kJpegTables: {
+                const auto t = in.Rest();
+                jpegTables_.assign(t.begin(), t.end());
+                break;
+            }
+            case kDefineBits: {
+                const uint16_t id = in.U16();
+                BitmapData b;
+                b.Kind = BitmapData::Format::Jpeg;
+                b.Data = JoinJpeg(jpegTables_, in.Rest());
+                Define(frame, id, std::move(b));
+                break;
+            }
+            case kDefineBitsJpeg2:
+            case kDefineBitsJpeg3:
+            case kDefineBitsJpeg4: ReadJpegBits(code, in, frame); break;
+            case kDefineBitsLossless:
+            case kDefineBitsLossless2: {
+                const uint16_t id = in.U16();
+                BitmapData b;
+                b.Kind = BitmapData::Format::Lossless;
+                b.HasAlpha = code == kDefineBitsLossless2;
+                b.LosslessFormat = in.U8();
+                b.Width = in.U16();
+                b.Height = in.U16();
+                if (b.LosslessFormat == 3) b.ColorTableSize = in.U8();
+                const auto data = in.Rest();
+                b.Data.assign(data.begin(), data.end());
+                Define(frame, id, std::move(b));
+                break;
+            }
+            case kDefineFont: ReadFont1(in, frame); break;
+            case kDefineFont2:
+            case kDefineFont3: ReadFont23(in, frame, code == kDefineFont3); break;
+            case kDefineFontInfo:
+            case kDefineFontInfo2: ReadFontInfo(in, code == kDefineFontInfo2); break;
+            case kDefineText:
+            case kDefineText2: ReadText(in, frame, code == kDefineText2); break;
+            case kDefineEditText: ReadEditText(in, frame); break;
+            case kDefineButton:
+            case kDefineButton2: ReadButton(in, frame, code == kDefineButton2); break;
+            case kDefineSprite: {
+                const uint16_t id = in.U16();
+                Sprite sprite;
+                sprite.DeclaredFrameCount = in.U16();
+                Frame last;
+                ReadTimeline(in, sprite.Frames, true, last);
+                // A sprite's tags end with its tag: a last frame without ShowFrame counts.
+                if (!last.Commands.empty() || last.Label) sprite.Frames.Frames.push_back(std::move(last));
+                Define(frame, id, std::move(sprite));
+                break;
+            }
+            case kFileAttributes:
+                if (in.Remaining() > 0 && (in.U8() & 0x08)) movie_.ActionScript3 = true;
+                break;
+            case kDoAbc:
+            case kDoAbc2: NotPlayed("ActionScript 3 code"); break;
+            default: break;  // not needed to draw the movie
+        }
+    }
+
+    void ReadPlace1(MovieStream& in, Frame& frame) {
+        PlaceCommand p;
+        p.CharacterId = in.U16();
+        p.Depth = in.U16();
+        p.Placement = in.ReadMatrix();
+        if (in.Remaining() > 0) p.Colors = in.ReadColorTransform(false);
+        frame.Commands.push_back(std::move(p));
+    }
+
+    void ReadPlace(MovieStream& in, Frame& frame, bool third) {
+        const uint8_t flags = in.U8();
+        const uint8_t flags2 = third ? in.U8() : 0;
+        PlaceCommand p;
+        p.Move = (flags & 0x01) != 0;
+        p.Depth = in.U16();
+        const bool hasCharacter = (flags & 0x02) != 0;
+        if (third && ((flags2 & 0x08) || ((flags2 & 0x10) && hasCharacter))) in.String(movie_.Version);  // class name
+        if (hasCharacter) p.CharacterId = in.U16();
+        if (flags & 0x04) p.Placement = in.ReadMatrix();
+        if (flags & 0x08) p.Colors = in.ReadColorTransform(true);
+        if (flags & 0x10) p.Ratio = in.U16();
+        if (flags & 0x20) p.Name = in.String(movie_.Version);
+        if (flags & 0x40) p.ClipDepth = in.U16();
+        // Filters, blend mode, bitmap caching and the clip actions are not drawn.
+        frame.Commands.push_back(std::move(p));
+    }
+
+    void ReadJpegBits(uint16_t code, MovieStream& in, Frame& frame) {
+        const uint16_t id = in.U16();
+        BitmapData b;
+        std::span<const uint8_t> image, alpha;
+        if (code == kDefineBitsJpeg2) {
+            image = in.Rest();
+        } else {
+            const uint32_t alphaAt = in.U32();
+            if (code == kDefineBitsJpeg4) b.DeblockFilter = in.U16();
+            image = in.Bytes(alphaAt);
+            alpha = in.Rest();
+        }
+        if (IsPngOrGif(image)) {
+            b.Kind = BitmapData::Format::Png;
+            b.Data.assign(image.begin(), image.end());
+        } else {
+            b.Data = JoinJpeg({}, image);
+            if (!alpha.empty()) {
+                b.Kind = BitmapData::Format::JpegAlpha;
+                b.AlphaData.assign(alpha.begin(), alpha.end());
+            }
+        }
+        Define(frame, id, std::move(b));
+    }
+
+    // ---- fonts and text ----
+
+    void ReadFont1(MovieStream& in, Frame& frame) {
+        const uint16_t id = in.U16();
+        const auto table = in.Rest();
+        Font font;
+        MovieStream offsets(table);
+        if (!table.empty()) {
+            const size_t first = offsets.U16();
+            const size_t count = first / 2;
+            std::vector<size_t> at{first};
+            for (size_t i = 1; i < count; ++i) at.push_back(offsets.U16());
+            at.push_back(table.size());
+            for (size_t i = 0; i < count; ++i) font.Glyphs.push_back(Glyph(table, at[i], at[i + 1]));
+        }
+        fonts_[id] = Define(frame, id, std::move(font));
+    }
+
+    static Shape Glyph(std::span<const uint8_t> table, size_t from, size_t to) {
+        if (from > to || to > table.size()) throw MovieFault("a glyph lies outside its font");
+        if (from == to) {
+            Shape empty;
+            empty.Fills.resize(1);
+            return empty;
+        }
+        MovieStream g(table.subspan(from, to - from));
+        return ReadGlyphShape(g);
+    }
+
+    void ReadFont23(MovieStream& in, Frame& frame, bool third) {
+        const uint16_t id = in.U16();
+        Font font;
+        font.EmSize = third ? 20480.0f : 1024.0f;
+        const uint8_t flags = in.U8();
+        font.HasLayout = (flags & 0x80) != 0;
+        const bool wideOffsets = (flags & 0x08) != 0, wideCodes = (flags & 0x04) != 0;
+        font.Italic = (flags & 0x02) != 0;
+        font.Bold = (flags & 0x01) != 0;
+        in.U8();  // language
+        font.Name = FontName(in.Bytes(in.U8()));
+        const size_t count = in.U16();
+        const size_t base = in.Position();
+        const auto table = in.Data().subspan(base);
+        std::vector<size_t> at;
+        for (size_t i = 0; i < count; ++i) at.push_back(wideOffsets ? in.U32() : in.U16());
+        // Some writers leave out the code table's offset of a font without glyphs.
+        size_t codesAt = in.Position() - base;
+        if (count > 0 || in.Remaining() > 0) codesAt = wideOffsets ? in.U32() : in.U16();
+        at.push_back(codesAt);
+        for (size_t i = 0; i < count; ++i) font.Glyphs.push_back(Glyph(table, at[i], at[i + 1]));
+        if (codesAt > table.size()) throw MovieFault("a font's code table lies outside it");
+        MovieStream rest(table.subspan(codesAt));
+        for (size_t i = 0; i < count; ++i) font.Codes.push_back(wideCodes ? rest.U16() : rest.U8());
+        if (font.HasLayout) {
+            font.Ascent = rest.U16();
+            font.Descent = rest.U16();
+            font.Leading = rest.S16();
+            for (size_t i = 0; i < count; ++i) font.Advances.push_back(rest.S16());
+            // The glyph bounds and the kerning pairs are not needed.
+        }
+        fonts_[id] = Define(frame, id, std::move(font));
+    }
+
+    std::string FontName(std::span<const uint8_t> name) {
+        size_t n = name.size();
+        while (n > 0 && name[n - 1] == 0) --n;
+        return MovieStream::ToUtf8(name.data(), n, movie_.Version);
+    }
+
+    // Adds the name, style and character codes to a font defined before.
+    void ReadFontInfo(MovieStream& in, bool second) {
+        const auto found = fonts_.find(in.U16());
+        if (found == fonts_.end()) return;
+        Font& font = std::get<Font>(found->second->Body);
+        font.Name = FontName(in.Bytes(in.U8()));
+        const uint8_t flags = in.U8();
+        font.Italic = (flags & 0x04) != 0;
+        font.Bold = (flags & 0x02) != 0;
+        const bool wide = second || (flags & 0x01) != 0;
+        if (second) in.U8();  // language
+        font.Codes.clear();
+        for (size_t i = 0; i < font.Glyphs.size() && in.Remaining() > 0; ++i) font.Codes.push_back(wide ? in.U16() : in.U8());
+    }
+
+    void ReadText(MovieStream& in, Frame& frame, bool withAlpha) {
+        const uint16_t id = in.U16();
+        Text text;
+        text.Bounds = in.Rect();
+        text.TextMatrix = in.ReadMatrix();
+        const int glyphBits = in.U8(), advanceBits = in.U8();
+        if (glyphBits > 32 || advanceBits > 32) throw MovieFault("a text's glyph fields are too wide");
+        TextRecord state;
+        while (in.Remaining() > 0) {
+            const uint8_t flags = in.U8();
+            if (flags == 0) break;
+            if (flags & 0x08) state.FontId = in.U16();
+            if (flags & 0x04) state.Color = in.Color(withAlpha);
+            if (flags & 0x01) state.X = in.S16();
+            if (flags & 0x02) state.Y = in.S16();
+            if (flags & 0x08) state.Height = in.U16();
+            const uint8_t count = in.U8();
+            TextRecord record = state;
+            float advance = 0;
+            for (uint8_t i = 0; i < count; ++i) {
+                TextRecord::Glyph g;
+                g.Index = in.Bits(glyphBits);
+                g.Advance = static_cast<float>(in.SignedBits(advanceBits));
+                advance += g.Advance;
+                record.Glyphs.push_back(g);
+            }
+            in.Align();
+            text.Records.push_back(std::move(record));
+            state.X += advance;  // the next record's pen starts where this one's ended
+        }
+        Define(frame, id, std::move(text));
+    }
+
+    void ReadEditText(MovieStream& in, Frame& frame) {
+        const uint16_t id = in.U16();
+        EditText e;
+        e.Bounds = in.Rect();
+        const uint8_t f1 = in.U8(), f2 = in.U8();
+        const bool hasText = f1 & 0x80, hasColor = f1 & 0x04, hasMaxLength = f1 & 0x02;
+        e.WordWrap = f1 & 0x40;
+        e.Multiline = f1 & 0x20;
+        e.HasFont = f1 & 0x01;
+        const bool hasFontClass = f2 & 0x80, hasLayout = f2 & 0x20;
+        e.Border = f2 & 0x08;
+        e.Html = f2 & 0x02;
+        e.UseOutlines = f2 & 0x01;
+        if (e.HasFont) e.FontId = in.U16();
+        if (hasFontClass) in.String(movie_.Version);
+        if (e.HasFont) e.Height = in.U16();
+        if (hasColor) e.Color = in.RgbaColor();
+        if (hasMaxLength) in.U16();
+        if (hasLayout) {
+            e.Align = std::min<uint8_t>(in.U8(), 3);
+            e.LeftMargin = in.U16();
+            e.RightMargin = in.U16();
+            e.Indent = in.U16();
+            e.Leading = in.S16();
+        }
+        e.VariableName = in.String(movie_.Version);
+        if (hasText) {
+            e.InitialText = in.String(movie_.Version);
+            if (e.Html) e.InitialText = HtmlToPlainText(e.InitialText);
+        }
+        if (!e.UseOutlines) NotPlayed("device-font text");
+        Define(frame, id, std::move(e));
+    }
+
+    void ReadButton(MovieStream& in, Frame& frame, bool second) {
+        const uint16_t id = in.U16();
+        if (second) {
+            in.U8();   // track as menu
+            in.U16();  // actions offset
+        }
+        Button button;
+        while (in.Remaining() > 0) {
+            const uint8_t flags = in.U8();
+            if (flags == 0) break;
+            Button::Record r;
+            r.CharacterId = in.U16();
+            r.Depth = in.U16();
+            r.Placement = in.ReadMatrix();
+            if (second) {
+                r.Colors = in.ReadColorTransform(true);
+                if (flags & 0x10) SkipFilters(in);
+                if (flags & 0x20) in.U8();  // blend mode
+            }
+            if (flags & 0x01) button.UpRecords.push_back(r);
+        }
+        std::stable_sort(button.UpRecords.begin(), button.UpRecords.end(),
+                         [](const Button::Record& a, const Button::Record& b) { return a.Depth < b.Depth; });
+        Define(frame, id, std::move(button));
+    }
+
+    static void SkipFilters(MovieStream& in) {
+        const uint8_t count = in.U8();
+        for (uint8_t i = 0; i < count; ++i) {
+            switch (in.U8()) {
+                case 0: in.Skip(23); break;  // drop shadow
+                case 1: in.Skip(9); break;   // blur
+                case 2: in.Skip(15); break;  // glow
+                case 3: in.Skip(27); break;  // bevel
+                case 4:                      // gradient glow
+                case 7: {                    // gradient bevel
+                    const uint8_t colours = in.U8();
+                    in.Skip(5u * colours + 19);
+                    break;
+                }
+                case 5: {  // convolution
+                    const uint8_t x = in.U8(), y = in.U8();
+                    in.Skip(8 + 4u * x * y + 5);
+                    break;
+                }
+                case 6: in.Skip(80); break;  // colour matrix
+                default: throw MovieFault("a filter of an unknown kind");
+            }
+        }
+    }
+
+    Movie& movie_;
+    std::vector<uint8_t> jpegTables_;
+    std::map<uint16_t, std::shared_ptr<Character>> fonts_;
+};
+
+constexpr const char* kDamagedData = "its compressed data is damaged";
+
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
+    auto unsupported = [&] { return Error(Format("Unsupported movie format in %s: not a Flash movie", name.c_str())); };
+    auto damaged = [&](const char* what) { return Error(Format("Damaged movie file %s: %s", name.c_str(), what)); };
+    if (file.size() < 3 || file[1] != 'W' || file[2] != 'S' || (file[0] != 'F' && file[0] != 'C' && file[0] != 'Z'))
+        throw unsupported();
+    if (file.size() < 8) throw damaged("it ends inside its header");
+    Movie movie;
+    movie.Packing = file[0] == 'F' ? Compression::None : file[0] == 'C' ? Compression::Zlib : Compression::Lzma;
+    movie.Version = file[3];
+    const uint32_t declared = Le32(file.data() + 4);
+    const uint64_t declaredBody = declared > 8 ? declared - 8u : 0;
+    std::optional<std::string> packFault;
+    // An uncompressed movie is read to the end of its file, whatever it declares.
+    const std::vector<uint8_t> body = UnpackMovieBody(
+        file.subspan(8), movie.Packing, movie.Packing == Compression::None ? kMaxMovieBody : declaredBody, packFault);
+
+    MovieStream in(body);
+    // A header that damaged compressed data cut short is reported as such.
+    auto headerFault = [&](const char* what) {
+        return damaged(packFault && *packFault == kDamagedData ? kDamagedData : what);
+    };
+    try {
+        movie.Stage = in.Rect();
+    } catch (const MovieFault&) {
+        throw headerFault(in.Size() == 0 ? "it ends inside its header" : "it ends inside its frame size");
+    }
+    if (movie.Stage.XMax < movie.Stage.XMin || movie.Stage.YMax < movie.Stage.YMin)
+        throw damaged("its frame size is negative");
+    if (in.Remaining() < 4) throw headerFault("it ends inside its header");
+    movie.FrameRate = in.U16();
+    movie.DeclaredFrameCount = in.U16();
+
+    Reader reader(movie);
+    try {
+        Frame last;
+        const bool ended = reader.ReadTimeline(in, movie.Main, false, last);
+        if (packFault) {
+            movie.Fault = *packFault;
+        } else if (!ended) {
+            const bool shorter = movie.Packing == Compression::None ? file.size() < declared : body.size() < declaredBody;
+            if (shorter) movie.Fault = "it ends early";
+        }
+        // Without an End tag, the frame in progress counts unless the movie was cut off.
+        if (!movie.Fault && (!last.Commands.empty() || last.Label)) movie.Main.Frames.push_back(std::move(last));
+    } catch (const MovieFault& f) {
+        movie.Fault = packFault ? *packFault + " (" + f.what() + ")" : std::string(f.what());
+    }
+    return movie;
+}
+
+Movie ReadMovieFile(const std::filesystem::path& file) {
+    const Bytes bytes = ReadFileBytes(file);
+    return ReadMovie(bytes, PathToUtf8(file));
+}
+
+}  // namespace kv::movies
