@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""Lists what a Flash movie holds: its header and its tags.
+
+usage: swf_tags.py MOVIE...            the header, then the tags of the main timeline
+                                       (code, name, length; DefineSprite's own tags indented)
+       swf_tags.py --summary MOVIE...  one line a movie, the columns of movies.txt:
+                                       name signature version width height rate frames
+                                       (width and height in pixels, rate in frames per second;
+                                       frames is the count of ShowFrame tags)
+       swf_tags.py --zws IN OUT        rewrites a movie as an LZMA-compressed one ("ZWS")
+
+Only the standard library: zlib and lzma for the compressed bodies.
+"""
+import lzma
+import signal
+import struct
+import sys
+import zlib
+
+TAG_NAMES = {
+    0: "End", 1: "ShowFrame", 2: "DefineShape", 3: "FreeCharacter", 4: "PlaceObject", 5: "RemoveObject",
+    6: "DefineBits", 7: "DefineButton", 8: "JPEGTables", 9: "SetBackgroundColor",
+    10: "DefineFont", 11: "DefineText", 12: "DoAction", 13: "DefineFontInfo",
+    14: "DefineSound", 15: "StartSound", 17: "DefineButtonSound", 18: "SoundStreamHead",
+    19: "SoundStreamBlock", 20: "DefineBitsLossless", 21: "DefineBitsJPEG2",
+    22: "DefineShape2", 23: "DefineButtonCxform", 24: "Protect", 26: "PlaceObject2",
+    28: "RemoveObject2", 32: "DefineShape3", 33: "DefineText2", 34: "DefineButton2",
+    35: "DefineBitsJPEG3", 36: "DefineBitsLossless2", 37: "DefineEditText",
+    39: "DefineSprite", 43: "FrameLabel", 45: "SoundStreamHead2", 46: "DefineMorphShape",
+    48: "DefineFont2", 56: "ExportAssets", 57: "ImportAssets", 58: "EnableDebugger",
+    59: "DoInitAction", 60: "DefineVideoStream", 61: "VideoFrame", 62: "DefineFontInfo2",
+    64: "EnableDebugger2", 65: "ScriptLimits", 66: "SetTabIndex", 69: "FileAttributes",
+    70: "PlaceObject3", 71: "ImportAssets2", 73: "DefineFontAlignZones",
+    74: "CSMTextSettings", 75: "DefineFont3", 76: "SymbolClass", 77: "Metadata",
+    78: "DefineScalingGrid", 82: "DoABC", 83: "DefineShape4", 84: "DefineMorphShape2",
+    86: "DefineSceneAndFrameLabelData", 87: "DefineBinaryData", 88: "DefineFontName",
+    89: "StartSound2", 90: "DefineBitsJPEG4", 91: "DefineFont4",
+}
+
+
+def fail(message):
+    sys.exit(f"swf_tags.py: {message}")
+
+
+def load(path):
+    """Returns (signature, version, declared length, uncompressed body after byte 8)."""
+    data = open(path, "rb").read()
+    if len(data) < 8 or data[:3] not in (b"FWS", b"CWS", b"ZWS"):
+        fail(f"{path}: not a Flash movie")
+    signature, version = data[:3].decode(), data[3]
+    length = struct.unpack_from("<I", data, 4)[0]
+    if signature == "FWS":
+        body = data[8:]
+    elif signature == "CWS":
+        body = zlib.decompressobj().decompress(data[8:])
+    else:
+        # ZWS: compressed length (32 bits), 5 bytes of LZMA properties, raw LZMA data.
+        # The "alone" format is the same properties with a 64-bit size in front of the data.
+        props = data[12:17]
+        alone = props + struct.pack("<Q", length - 8) + data[17:]
+        body = lzma.LZMADecompressor(lzma.FORMAT_ALONE).decompress(alone)
+    return signature, version, length, body
+
+
+class Bits:
+    def __init__(self, data, pos):
+        self.data, self.bit = data, pos * 8
+
+    def unsigned(self, n):
+        v = 0
+        for _ in range(n):
+            byte = self.data[self.bit >> 3]
+            v = (v << 1) | ((byte >> (7 - (self.bit & 7))) & 1)
+            self.bit += 1
+        return v
+
+    def signed(self, n):
+        v = self.unsigned(n)
+        return v - (1 << n) if n and v & (1 << (n - 1)) else v
+
+    def end(self):
+        return (self.bit + 7) >> 3
+
+
+def header(body):
+    """Returns (x-min, x-max, y-min, y-max in twips, rate 8.8, declared frames, first tag)."""
+    bits = Bits(body, 0)
+    n = bits.unsigned(5)
+    rect = [bits.signed(n) for _ in range(4)]
+    pos = bits.end()
+    rate, frames = struct.unpack_from("<HH", body, pos)
+    return rect, rate, frames, pos + 4
+
+
+def tags(body, pos, end):
+    """Yields (code, offset of the data, length) up to and including the End tag."""
+    while pos + 2 <= end:
+        word = struct.unpack_from("<H", body, pos)[0]
+        code, length = word >> 6, word & 0x3F
+        pos += 2
+        if length == 0x3F:
+            length = struct.unpack_from("<I", body, pos)[0]
+            pos += 4
+        yield code, pos, length
+        pos += length
+        if code == 0:
+            return
+
+
+def name(code):
+    return TAG_NAMES.get(code, "?")
+
+
+SHAPE_VERSIONS = {2: 1, 22: 2, 32: 3, 83: 4}  # DefineShape tag code: shape version
+FILL_TYPES = {0x00: "solid", 0x10: "linear", 0x12: "radial", 0x13: "focal",
+              0x40: "bitmap-repeat", 0x41: "bitmap-clip", 0x42: "bitmap-repeat-hard",
+              0x43: "bitmap-clip-hard"}
+CAPS = ("round", "none", "square")
+JOINS = ("round", "bevel", "miter")
+
+
+def skip_matrix(body, pos):
+    bits = Bits(body, pos)
+    for _ in ("scale", "rotate-skew"):
+        if bits.unsigned(1):
+            n = bits.unsigned(5)
+            bits.unsigned(2 * n)
+    n = bits.unsigned(5)  # translation
+    bits.unsigned(2 * n)
+    return bits.end()
+
+
+def fill_style(body, pos, version):
+    """Returns (description, position after the style)."""
+    kind = body[pos]
+    pos += 1
+    colour_size = 4 if version >= 3 else 3
+    if kind == 0x00:
+        colour = body[pos:pos + colour_size].hex()
+        return f"solid #{colour}", pos + colour_size
+    if kind in (0x10, 0x12, 0x13):
+        pos = skip_matrix(body, pos)
+        flags = body[pos]
+        stops = flags & 0x0F
+        pos += 1 + stops * (1 + colour_size) + (2 if kind == 0x13 else 0)
+        return f"{FILL_TYPES[kind]} gradient ({stops} stops)", pos
+    if kind in FILL_TYPES:
+        bitmap = struct.unpack_from("<H", body, pos)[0]
+        return f"{FILL_TYPES[kind]} of {bitmap}", skip_matrix(body, pos + 2)
+    raise ValueError(f"fill type {kind:#x}")
+
+
+def count(body, pos):
+    n = body[pos]
+    return (struct.unpack_from("<H", body, pos + 1)[0], pos + 3) if n == 0xFF else (n, pos + 1)
+
+
+def shape_styles(body, at, code):
+    """The shape's first fill and line styles, as text (styles set later inside the
+    shape records are not listed)."""
+    version = SHAPE_VERSIONS[code]
+    bits = Bits(body, at + 2)  # the shape bounds
+    n = bits.unsigned(5)
+    bits.unsigned(4 * n)
+    pos = bits.end()
+    if version == 4:  # the edge bounds and a flags byte
+        bits = Bits(body, pos)
+        n = bits.unsigned(5)
+        bits.unsigned(4 * n)
+        pos = bits.end() + 1
+    fills, pos = count(body, pos)
+    described = []
+    for _ in range(fills):
+        text, pos = fill_style(body, pos, version)
+        described.append(text)
+    lines, pos = count(body, pos)
+    for _ in range(lines):
+        width = struct.unpack_from("<H", body, pos)[0]
+        pos += 2
+        if version == 4:
+            flags = struct.unpack_from(">H", body, pos)[0]
+            pos += 2
+            start, join, has_fill = flags >> 14, (flags >> 12) & 3, (flags >> 11) & 1
+            end = flags & 3
+            if join == 2:
+                pos += 2  # miter limit
+            if has_fill:
+                paint, pos = fill_style(body, pos, version)
+            else:
+                paint, pos = "#" + body[pos:pos + 4].hex(), pos + 4
+            described.append(f"line {width} twips {paint} caps {CAPS[start]}/{CAPS[end]} "
+                             f"join {JOINS[join]}")
+        else:
+            size = 4 if version >= 3 else 3
+            described.append(f"line {width} twips #{body[pos:pos + size].hex()}")
+            pos += size
+    return "; ".join(described)
+
+
+def show(path):
+    signature, version, length, body = load(path)
+    rect, rate, frames, pos = header(body)
+    print(f"{path}: {signature} version {version}, {length} bytes uncompressed, "
+          f"stage {rect} twips ({(rect[1] - rect[0]) / 20:g}x{(rect[3] - rect[2]) / 20:g} px), "
+          f"{rate / 256:g} fps, {frames} frames declared")
+    for code, at, n in tags(body, pos, len(body)):
+        styles = ""
+        if code in SHAPE_VERSIONS:
+            try:
+                styles = "  " + shape_styles(body, at, code)
+            except (ValueError, IndexError, struct.error) as e:
+                styles = f"  (styles unreadable: {e})"
+        print(f"  {code:3} {name(code):28} {n}{styles}")
+        if code == 39:  # DefineSprite: id, frame count, then its own tags
+            for inner, _, m in tags(body, at + 4, at + n):
+                print(f"      {inner:3} {name(inner):24} {m}")
+
+
+def summary(path):
+    signature, version, _, body = load(path)
+    rect, rate, _, pos = header(body)
+    shown = sum(1 for code, _, _ in tags(body, pos, len(body)) if code == 1)
+    width, height = (rect[1] - rect[0]) // 20, (rect[3] - rect[2]) // 20
+    print(f"{path.rsplit('/', 1)[-1]} {signature} {version} {width} {height} {rate / 256:g} {shown}")
+
+
+def to_zws(source, target):
+    _, version, length, body = load(source)
+    packed = lzma.compress(body, format=lzma.FORMAT_ALONE, preset=6)
+    props, data = packed[:5], packed[13:]
+    with open(target, "wb") as f:
+        f.write(b"ZWS" + bytes([version]) + struct.pack("<II", length, len(data)) + props + data)
+
+
+def main(args):
+    if len(args) == 3 and args[0] == "--zws":
+        to_zws(args[1], args[2])
+    elif args and args[0] == "--summary":
+        for path in args[1:]:
+            summary(path)
+    elif args:
+        for path in args:
+            show(path)
+    else:
+        fail("usage: swf_tags.py [--summary] MOVIE... | --zws IN OUT")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    main(sys.argv[1:])
