@@ -101,7 +101,10 @@ std::map<UINT_PTR, TTimer*>& Timers() {
 
 TTimer::TTimer() = default;
 
-TTimer::~TTimer() { SetEnabled(false); }
+TTimer::~TTimer() {
+    *alive_ = false;
+    SetEnabled(false);
+}
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
@@ -120,7 +123,13 @@ void CALLBACK TTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     auto it = Timers().find(id);
     if (it == Timers().end()) return;
     TTimer* timer = it->second;
-    if (timer->OnTimer) Guarded(timer->OnTimer);
+    // Ticks that come while an earlier tick's handler runs are dropped: its error box is a
+    // message loop of its own, and a second step behind it would stack another box.
+    if (!timer->OnTimer || timer->running_) return;
+    const std::shared_ptr<bool> alive = timer->alive_;  // the handler may free the timer
+    timer->running_ = true;
+    Guarded(timer->OnTimer);
+    if (*alive) timer->running_ = false;
 }
 
 }  // namespace kv

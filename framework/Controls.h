@@ -1,6 +1,7 @@
 #pragma once
 // The plain controls: an image, a push button and the timer.
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "framework/Forms.h"
@@ -67,6 +68,8 @@ private:
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
     UINT_PTR id_ = 0;
     bool enabled_ = false;
+    bool running_ = false;  // OnTimer (or the error box it raised) is under way
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kv

@@ -85,9 +85,19 @@ void SlideStep(const ShowSettings& settings, const StyleList& styles, SlideState
         const int64_t total = target.FlashTotalFrames();
         const int64_t current = target.FlashCurrentFrame();
         if (current >= total - 5) {
-            if (auto shown = FirstPresent(state.CurrentItem, count,
-                                          [&](int32_t item) { return target.PlayMovie(item); }))
-                state.CurrentItem = *shown + 1;
+            int32_t tried = state.CurrentItem;
+            try {
+                if (auto shown = FirstPresent(state.CurrentItem, count, [&](int32_t item) {
+                        tried = item;
+                        return target.PlayMovie(item);
+                    }))
+                    state.CurrentItem = *shown + 1;
+            } catch (...) {
+                // A movie that cannot be played is passed over: its error goes to the
+                // caller once, and the next step starts the movie after it.
+                state.CurrentItem = tried + 1 >= count ? 0 : tried + 1;
+                throw;
+            }
         }
     }
 

@@ -60,7 +60,8 @@ protected:
 // player skips to the wrap test; otherwise IdleTicks counts up and, once it reaches
 // IntervalSeconds, is reset and the next picture starts in a style drawn with
 // kv::Random(StyleCount) (style 0 for an empty list). Flash: the next movie starts once
-// the current frame is within 5 of the total. A missing file moves on to the next item
+// the current frame is within 5 of the total; a movie whose start raises is passed over
+// (CurrentItem moves past it) and the error passes on. A missing file moves on to the next item
 // (each item tried at most once per tick, wrapping); when every file is missing the
 // screen keeps what it shows and CurrentItem stays. Then CurrentItem wraps to 0 at the
 // item count.

@@ -2,6 +2,7 @@
 // hidden button's Space click, the timer, and a whole transition in the player's window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "framework/Application.h"
@@ -136,6 +137,25 @@ TEST(Timer, TicksWhileEnabledAndStopsWhenDisabled) {
     const int stopped = ticks;
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(ticks, stopped);
+}
+
+TEST(Timer, ATickNeverRunsInsideAnEarlierTicksMessageLoop) {
+    // The handler pumps messages for a while, as an error box does: the ticks due meanwhile
+    // are dropped instead of running the handler inside itself.
+    TTimer timer;
+    timer.Interval = 20;
+    int ticks = 0, depth = 0, deepest = 0;
+    timer.OnTimer = [&] {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        if (ticks == 1) PumpFor(std::chrono::milliseconds(300));
+        --depth;
+    };
+    timer.SetEnabled(true);
+    PumpFor(std::chrono::milliseconds(2000), [&] { return ticks >= 3; });
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST(PlayerControl, RunsAThreadedTransitionToTheEndInItsWindow) {

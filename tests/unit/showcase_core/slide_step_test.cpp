@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "graphics/Random.h"
@@ -46,8 +47,10 @@ public:
         return totalFrames;
     }
     int32_t FlashCurrentFrame() override { return currentFrame; }
+    std::set<int32_t> broken;  // movies whose start raises
     bool PlayMovie(int32_t item) override {
         tried[tick].push_back(item);
+        if (broken.count(item)) throw std::runtime_error("bad movie");
         if (!present.count(item)) return false;
         shown.push_back({tick, item, -1});
         return true;
@@ -273,4 +276,35 @@ TEST(SlideStep, NoFileLeftKeepsTheScreenAndRetriesAtTheNextChange) {
     Tick(Pictures(4, 3), Styles({1}), state, show, 3);
     EXPECT_EQ(show.Items(), (std::vector<int32_t>{2}));
     EXPECT_EQ(state.CurrentItem, 3);
+}
+
+TEST(SlideStep, AMovieThatCannotStartIsPassedOverWithOneError) {
+    // Movie 1 raises when started; the player then holds nothing (0 frames), so every
+    // tick may start a movie.
+    FakeShow show;
+    show.broken = {1};
+    kv::SlideState state;
+    const auto settings = Movies(3);
+    const auto styles = Styles({});
+    int errors = 0;
+    for (int i = 0; i < 4; ++i) {
+        ++show.tick;
+        try {
+            kv::SlideStep(settings, styles, state, show);
+        } catch (const std::runtime_error&) {
+            ++errors;
+        }
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(show.Items(), (std::vector<int32_t>{0, 2, 0}));
+    EXPECT_EQ(show.Ticks(), (std::vector<int>{1, 3, 4}));
+
+    // The last movie failing wraps to the first.
+    FakeShow last;
+    last.broken = {2};
+    kv::SlideState at2;
+    at2.CurrentItem = 2;
+    ++last.tick;
+    EXPECT_THROW(kv::SlideStep(settings, styles, at2, last), std::runtime_error);
+    EXPECT_EQ(at2.CurrentItem, 0);
 }
