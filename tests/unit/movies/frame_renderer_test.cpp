@@ -265,6 +265,30 @@ TEST(FrameRenderer, EditTextLaysOutItsVariableOrInitialText) {
     }
 }
 
+TEST(FrameRenderer, ButtonsInTheirUpStateBitmapsPlacedAloneNoDeviceText) {
+    kv::movies::Button button;
+    button.UpRecords = {{1, 1, Matrix::Translate(200, 200), {}}, {1, 2, Matrix::Translate(200, 600), {}}};
+    kv::movies::EditText device;  // a device font: not drawn, border and all
+    device.Bounds = {0, 2000, 0, 2000};
+    device.HasFont = true;
+    device.FontId = 4;
+    device.Height = 400;
+    device.Border = true;
+    device.InitialText = "AA";
+    Bitmap b = RenderFrame({MakeFrame({
+        Define(1, RectCharacter(0, 0, 200, 200, kRed)), Define(2, MakeCharacter(button)), Define(3, MakeCharacter(device)),
+        Define(4, SquareFont()), Define(5, SolidBitmap(10, 10, kBlue)),
+        Place(1, 3), Place(2, 2), Place(3, 5, Matrix::Translate(1000, 1000)),
+    })});
+    EXPECT_EQ(b.Pixel(15, 15), kRedPx);
+    EXPECT_EQ(b.Pixel(15, 35), kRedPx);
+    EXPECT_EQ(b.Pixel(15, 25), kWhitePx);
+    EXPECT_EQ(b.Pixel(55, 55), kBluePx) << "one bitmap pixel 20 twips";
+    EXPECT_EQ(b.Pixel(65, 55), kWhitePx);
+    EXPECT_EQ(b.Pixel(5, 5), kWhitePx) << "no glyphs of the device-font field";
+    EXPECT_EQ(b.Pixel(0, 50), kWhitePx) << "nor its border";
+}
+
 TEST(FrameRenderer, BitmapCacheHoldsOnlyTheBitmapsOfTheDictionary) {
     // every frame frees the last bitmap and defines a new one under a new id, or the same id
     for (bool sameId : {true, false}) {
