@@ -1,0 +1,513 @@
+#include "movies/Paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kv::movies {
+namespace {
+
+// ---- pixel arithmetic: premultiplied 0xAARRGGBB ------------------------------------
+
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;  // a * b / 255, rounded
+}
+
+// Each channel times k / 255, rounded.
+inline uint32_t MulPixel(uint32_t p, uint32_t k) {
+    uint32_t rb = (p & 0x00FF00FFu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Source over: s + d * (1 - alpha(s)).
+inline uint32_t Over(uint32_t s, uint32_t d) { return s + MulPixel(d, 255 - (s >> 24)); }
+
+// p0 * (256 - f) + p1 * f over 256 for each channel, f in 0..256.
+inline uint32_t Lerp(uint32_t p0, uint32_t p1, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((p0 & 0x00FF00FFu) * g + (p1 & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((p0 >> 8) & 0x00FF00FFu) * g + ((p1 >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+uint32_t Premultiply(Rgba c) {
+    return static_cast<uint32_t>(c.A) << 24 | Mul8(c.R, c.A) << 16 | Mul8(c.G, c.A) << 8 | Mul8(c.B, c.A);
+}
+
+#if defined(__SSE2__)
+inline __m128i MulDiv255(__m128i v16, __m128i k16) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    const __m128i dlo = MulDiv255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, alo));
+    const __m128i dhi = MulDiv255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, ahi));
+    return _mm_adds_epu8(s, _mm_packus_epi16(dlo, dhi));
+}
+
+inline __m128i Scale4(__m128i s, __m128i k16) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(MulDiv255(_mm_unpacklo_epi8(s, zero), k16),
+                            MulDiv255(_mm_unpackhi_epi8(s, zero), k16));
+}
+#endif
+
+// ---- compositing kernels --------------------------------------------------------------
+
+void BlendSolid(uint32_t* dst, int len, uint32_t color, uint32_t cover) {
+    const uint32_t s = cover == 255 ? color : MulPixel(color, cover);
+    if (s == 0) return;
+    if (s >> 24 == 255) {
+        std::fill_n(dst, len, s);
+        return;
+    }
+    const uint32_t inv = 255 - (s >> 24);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i s4 = _mm_set1_epi32(static_cast<int>(s)), zero = _mm_setzero_si128();
+    const __m128i k = _mm_set1_epi16(static_cast<short>(inv));
+    for (; i + 4 <= len; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i r = _mm_packus_epi16(MulDiv255(_mm_unpacklo_epi8(d, zero), k),
+                                           MulDiv255(_mm_unpackhi_epi8(d, zero), k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(s4, r));
+    }
+#endif
+    for (; i < len; ++i) dst[i] = s + MulPixel(dst[i], inv);
+}
+
+void BlendSolidCovers(uint32_t* dst, int len, uint32_t color, const uint8_t* covers) {
+    for (int i = 0; i < len; ++i) {
+        const uint32_t c = covers[i];
+        if (c == 0) continue;
+        dst[i] = Over(c == 255 ? color : MulPixel(color, c), dst[i]);
+    }
+}
+
+void BlendPixels(uint32_t* dst, const uint32_t* src, int len, uint32_t cover) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+    if (cover == 255) {
+        for (; i + 4 <= len; i += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) != 0xFFFF) {
+                __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+                _mm_storeu_si128(d, Over4(s, _mm_loadu_si128(d)));
+            }
+        }
+    } else {
+        const __m128i k = _mm_set1_epi16(static_cast<short>(cover));
+        for (; i + 4 <= len; i += 4) {
+            const __m128i s = Scale4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), k);
+            __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+            _mm_storeu_si128(d, Over4(s, _mm_loadu_si128(d)));
+        }
+    }
+#endif
+    for (; i < len; ++i) {
+        const uint32_t s = cover == 255 ? src[i] : MulPixel(src[i], cover);
+        if (s >> 24 == 255)
+            dst[i] = s;
+        else if (s != 0)
+            dst[i] = Over(s, dst[i]);
+    }
+}
+
+void BlendPixelsCovers(uint32_t* dst, const uint32_t* src, int len, const uint8_t* covers) {
+    for (int i = 0; i < len; ++i) {
+        const uint32_t c = covers[i];
+        if (c == 0) continue;
+        dst[i] = Over(c == 255 ? src[i] : MulPixel(src[i], c), dst[i]);
+    }
+}
+
+// ---- sampling helpers -----------------------------------------------------------------
+
+int SpreadIndex(float t, Gradient::Spread spread) {
+    switch (spread) {
+    case Gradient::Spread::Pad:
+        break;
+    case Gradient::Spread::Repeat:
+        if (!std::isfinite(t)) return 0;
+        t -= std::floor(t);
+        break;
+    case Gradient::Spread::Reflect:
+        if (!std::isfinite(t)) return 0;
+        t = std::fmod(std::fabs(t), 2.0f);
+        if (t > 1) t = 2 - t;
+        break;
+    }
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 255;
+    return static_cast<int>(t * 255.0f + 0.5f);
+}
+
+// A bitmap coordinate as a whole number, kept where int arithmetic is safe.
+inline int FloorIndex(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(std::floor(v));
+}
+
+inline int Wrap(int i, int n, bool repeat) {
+    if (repeat) {
+        i %= n;
+        return i < 0 ? i + n : i;
+    }
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+// The sample position (as a column or row index and a weight 0..256 on the next one).
+inline void SamplePoint(double u, bool smooth, int& i0, uint32_t& f) {
+    if (!smooth) {
+        i0 = FloorIndex(u);
+        f = 0;
+        return;
+    }
+    u -= 0.5;
+    i0 = FloorIndex(u);
+    const double frac = u - i0;
+    f = frac >= 0 && frac < 1 ? static_cast<uint32_t>(frac * 256 + 0.5) : 0;
+    if (f == 256) {
+        ++i0;
+        f = 0;
+    }
+}
+
+double SrgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double LinearToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+}  // namespace
+
+// ---- set-up ---------------------------------------------------------------------------
+
+void Paint::SetClip(const Rect& clip) {
+    clip_ = clip;
+    const size_t n = static_cast<size_t>(std::max(clip.Width(), 0));
+    if (pixels_.size() < n) pixels_.resize(n);
+    if (covers_.size() < n) covers_.resize(n);
+}
+
+void Paint::PrepareSolid(Rgba color, const ColorTransform& colors, const Rect& clip) {
+    SetClip(clip);
+    kind_ = Kind::Solid;
+    color_ = Premultiply(colors.Apply(color));
+}
+
+void Paint::BuildRamp(const Gradient& gradient, const ColorTransform& colors) {
+    const auto& stops = gradient.Stops;
+    const bool linear = gradient.InterpolationMode == Gradient::Interpolation::LinearRgb;
+    size_t k = 0;
+    for (int i = 0; i < 256; ++i) {
+        while (k < stops.size() && stops[k].Ratio < i) ++k;
+        Rgba c;
+        if (k == 0) {
+            c = stops.front().Color;
+        } else if (k == stops.size()) {
+            c = stops.back().Color;
+        } else {
+            const GradientStop& a = stops[k - 1];
+            const GradientStop& b = stops[k];
+            const double t = b.Ratio > a.Ratio ? static_cast<double>(i - a.Ratio) / (b.Ratio - a.Ratio) : 1.0;
+            auto mix = [&](uint8_t x, uint8_t y, bool curve) {
+                double v;
+                if (curve) {
+                    const double lx = SrgbToLinear(x / 255.0), ly = SrgbToLinear(y / 255.0);
+                    v = LinearToSrgb(lx + (ly - lx) * t) * 255.0;
+                } else {
+                    v = x + (y - x) * t;
+                }
+                return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            };
+            c = {mix(a.Color.R, b.Color.R, linear), mix(a.Color.G, b.Color.G, linear),
+                 mix(a.Color.B, b.Color.B, linear), mix(a.Color.A, b.Color.A, false)};
+        }
+        ramp_[i] = Premultiply(colors.Apply(c));
+    }
+}
+
+bool Paint::Prepare(const FillStyle& fill, const DrawParams& params, const Rect& clip) {
+    SetClip(clip);
+    switch (fill.Kind) {
+    case FillKind::Solid:
+        PrepareSolid(fill.Color, params.Colors, clip);
+        return true;
+    case FillKind::LinearGradient:
+    case FillKind::RadialGradient:
+    case FillKind::FocalGradient:
+        if (fill.Gradients.Stops.empty()) return false;
+        kind_ = fill.Kind == FillKind::LinearGradient   ? Kind::Linear
+                : fill.Kind == FillKind::RadialGradient ? Kind::Radial
+                                                        : Kind::Focal;
+        BuildRamp(fill.Gradients, params.Colors);
+        spread_ = fill.Gradients.SpreadMode;
+        // A focal point on the circle would leave the gradient undefined beyond it.
+        focal_ = std::isfinite(fill.Gradients.FocalPoint) ? std::clamp(fill.Gradients.FocalPoint, -0.998f, 0.998f) : 0;
+        inverse_ = (params.ToPixels * fill.FillMatrix).Inverse();
+        return true;
+    case FillKind::Bitmap:
+        break;
+    }
+    bitmap_ = params.Bitmaps ? params.Bitmaps->Find(fill.BitmapId) : nullptr;
+    if (!bitmap_ || bitmap_->Empty()) return false;
+    inverse_ = (params.ToPixels * fill.FillMatrix).Inverse();
+    repeat_ = fill.Repeat;
+    smooth_ = fill.Smooth && params.HighQuality;
+    recolor_ = !params.Colors.IsIdentity();
+    if (recolor_) {
+        static constexpr int kChannel[4] = {2, 1, 0, 3};  // B, G, R, A in the transform's R, G, B, A
+        for (int c = 0; c < 4; ++c)
+            for (int v = 0; v < 256; ++v)
+                channelMap_[c][v] = static_cast<uint8_t>(std::clamp(
+                    std::lround(v * params.Colors.Mul[kChannel[c]] + params.Colors.Add[kChannel[c]]), 0L, 255L));
+    }
+    blendedRow0_ = blendedRow1_ = blendedWeight_ = -1;
+    if (inverse_.B == 0 && inverse_.C == 0) {
+        kind_ = Kind::BitmapAxis;
+        const size_t n = static_cast<size_t>(std::max(clip.Width(), 0));
+        col0_.resize(n);
+        col1_.resize(n);
+        colWeight_.resize(n);
+        const int w = bitmap_->Width();
+        for (size_t i = 0; i < n; ++i) {
+            const double u = double{inverse_.A} * (clip.Left + static_cast<double>(i) + 0.5) + inverse_.Tx;
+            int i0;
+            uint32_t f;
+            SamplePoint(u, smooth_, i0, f);
+            col0_[i] = Wrap(i0, w, repeat_);
+            col1_[i] = Wrap(f ? i0 + 1 : i0, w, repeat_);
+            colWeight_[i] = static_cast<uint16_t>(f);
+        }
+    } else {
+        kind_ = Kind::BitmapAffine;
+    }
+    return true;
+}
+
+// ---- fetching -------------------------------------------------------------------------
+
+void Paint::Fetch(int x, int y, int len, uint32_t* out) {
+    switch (kind_) {
+    case Kind::Solid:
+        std::fill_n(out, len, color_);
+        return;
+    case Kind::Linear:
+    case Kind::Radial:
+    case Kind::Focal:
+        FetchGradient(x, y, len, out);
+        return;
+    case Kind::BitmapAxis:
+        FetchBitmapAxis(x, y, len, out);
+        break;
+    case Kind::BitmapAffine:
+        FetchBitmapAffine(x, y, len, out);
+        break;
+    }
+    if (recolor_) Recolor(out, len);
+}
+
+void Paint::FetchGradient(int x, int y, int len, uint32_t* out) {
+    const double px = x + 0.5, py = y + 0.5;
+    const float gx0 = static_cast<float>(inverse_.A * px + inverse_.C * py + inverse_.Tx);
+    const float gy0 = static_cast<float>(inverse_.B * px + inverse_.D * py + inverse_.Ty);
+    const float dx = inverse_.A, dy = inverse_.B;
+    constexpr float kHalf = 16384.0f, kInv = 1.0f / 16384.0f;
+    switch (kind_) {
+    case Kind::Linear:
+        for (int i = 0; i < len; ++i) {
+            const float gx = gx0 + dx * static_cast<float>(i);
+            out[i] = ramp_[SpreadIndex((gx + kHalf) * (0.5f * kInv), spread_)];
+        }
+        break;
+    case Kind::Radial:
+        for (int i = 0; i < len; ++i) {
+            const float gx = gx0 + dx * static_cast<float>(i), gy = gy0 + dy * static_cast<float>(i);
+            out[i] = ramp_[SpreadIndex(std::sqrt(gx * gx + gy * gy) * kInv, spread_)];
+        }
+        break;
+    default: {
+        // The gradient runs from the focal point (f, 0) to the unit circle: t is how far
+        // the point lies along the ray from the focus to where the ray meets the circle.
+        const float f = focal_, rest = 1 - f * f;
+        for (int i = 0; i < len; ++i) {
+            const float ex = (gx0 + dx * static_cast<float>(i)) * kInv - f;
+            const float ey = (gy0 + dy * static_cast<float>(i)) * kInv;
+            const float dd = ex * ex + ey * ey, fd = f * ex;
+            const float t = dd > 0 ? dd / (std::sqrt(fd * fd + dd * rest) - fd) : 0.0f;
+            out[i] = ramp_[SpreadIndex(t, spread_)];
+        }
+        break;
+    }
+    }
+}
+
+void Paint::FetchBitmapAxis(int x, int y, int len, uint32_t* out) {
+    const Bitmap& bm = *bitmap_;
+    const int w = bm.Width(), h = bm.Height();
+    int j0;
+    uint32_t fy;
+    SamplePoint(double{inverse_.D} * (y + 0.5) + inverse_.Ty, smooth_, j0, fy);
+    const int r0 = Wrap(j0, h, repeat_), r1 = Wrap(j0 + 1, h, repeat_);
+    if (r0 == r1) fy = 0;
+    const auto* row0 = reinterpret_cast<const uint32_t*>(bm.ScanLine(r0));
+    const auto* row1 = reinterpret_cast<const uint32_t*>(bm.ScanLine(r1));
+    const size_t base = static_cast<size_t>(x - clip_.Left);
+    const int32_t* c0 = col0_.data() + base;
+    const int32_t* c1 = col1_.data() + base;
+    const uint16_t* fx = colWeight_.data() + base;
+
+    const uint32_t* src = row0;
+    if (fy != 0) {
+        if (w > 2 * len + 16) {
+            // A few pixels from a wide picture: each from its four neighbours.
+            for (int i = 0; i < len; ++i)
+                out[i] = Lerp(Lerp(row0[c0[i]], row0[c1[i]], fx[i]), Lerp(row1[c0[i]], row1[c1[i]], fx[i]), fy);
+            return;
+        }
+        // The two source rows blended once, then sampled across.
+        if (r0 != blendedRow0_ || r1 != blendedRow1_ || static_cast<int>(fy) != blendedWeight_) {
+            blended_.resize(static_cast<size_t>(w));
+            int i = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+            const __m128i g1 = _mm_set1_epi16(static_cast<short>(fy)), g0 = _mm_set1_epi16(static_cast<short>(256 - fy));
+            for (; i + 4 <= w; i += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + i));
+                const __m128i lo = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), g0),
+                                                _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), g1)), k128), 8);
+                const __m128i hi = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), g0),
+                                                _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), g1)), k128), 8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(blended_.data() + i), _mm_packus_epi16(lo, hi));
+            }
+#endif
+            for (; i < w; ++i) blended_[static_cast<size_t>(i)] = Lerp(row0[i], row1[i], fy);
+            blendedRow0_ = r0;
+            blendedRow1_ = r1;
+            blendedWeight_ = static_cast<int>(fy);
+        }
+        src = blended_.data();
+    }
+    if (!smooth_) {
+        for (int i = 0; i < len; ++i) out[i] = src[c0[i]];
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k256 = _mm_set1_epi16(256);
+    for (; i + 2 <= len; i += 2) {
+        const __m128i p0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(src[c0[i]])),
+                                              _mm_cvtsi32_si128(static_cast<int>(src[c0[i + 1]])));
+        const __m128i p1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(src[c1[i]])),
+                                              _mm_cvtsi32_si128(static_cast<int>(src[c1[i + 1]])));
+        const short fa = static_cast<short>(fx[i]), fb = static_cast<short>(fx[i + 1]);
+        const __m128i f1 = _mm_set_epi16(fb, fb, fb, fb, fa, fa, fa, fa);
+        const __m128i f0 = _mm_sub_epi16(k256, f1);
+        const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), f0),
+                                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), f1)),
+                                                       k128),
+                                         8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < len; ++i) out[i] = Lerp(src[c0[i]], src[c1[i]], fx[i]);
+}
+
+void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
+    const Bitmap& bm = *bitmap_;
+    const int w = bm.Width(), h = bm.Height();
+    const double px = x + 0.5, py = y + 0.5;
+    const double u0 = inverse_.A * px + inverse_.C * py + inverse_.Tx;
+    const double v0 = inverse_.B * px + inverse_.D * py + inverse_.Ty;
+    const double du = inverse_.A, dv = inverse_.B;
+    for (int i = 0; i < len; ++i) {
+        const double u = u0 + du * i, v = v0 + dv * i;
+        int i0, j0;
+        uint32_t fx, fy;
+        SamplePoint(u, smooth_, i0, fx);
+        SamplePoint(v, smooth_, j0, fy);
+        const int x0 = Wrap(i0, w, repeat_), y0 = Wrap(j0, h, repeat_);
+        const auto* row0 = reinterpret_cast<const uint32_t*>(bm.ScanLine(y0));
+        if (!smooth_) {
+            out[i] = row0[x0];
+            continue;
+        }
+        const int x1 = Wrap(i0 + 1, w, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
+        const auto* row1 = reinterpret_cast<const uint32_t*>(bm.ScanLine(y1));
+        out[i] = Lerp(Lerp(row0[x0], row0[x1], fx), Lerp(row1[x0], row1[x1], fx), fy);
+    }
+}
+
+// The colour transform on premultiplied pixels: to straight colour, through the
+// channel tables, and back.
+void Paint::Recolor(uint32_t* pixels, int len) const {
+    for (int i = 0; i < len; ++i) {
+        const uint32_t p = pixels[i];
+        const uint32_t a = p >> 24;
+        uint32_t b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+        if (a == 0) {
+            b = g = r = 0;
+        } else if (a < 255) {
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        }
+        const uint32_t na = channelMap_[3][a];
+        pixels[i] = na << 24 | Mul8(channelMap_[2][r], na) << 16 | Mul8(channelMap_[1][g], na) << 8 |
+                    Mul8(channelMap_[0][b], na);
+    }
+}
+
+// ---- compositing ----------------------------------------------------------------------
+
+void Paint::Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask) {
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    for (size_t s = 0; s < count; ++s) {
+        const CoverageSpan& span = spans[s];
+        const uint8_t* covers = span.Covers;
+        if (mask) {
+            uint8_t* c = covers_.data();
+            const uint8_t* m = mask + span.X;
+            if (covers) {
+                for (int i = 0; i < span.Len; ++i) c[i] = static_cast<uint8_t>(Mul8(covers[i], m[i]));
+            } else {
+                for (int i = 0; i < span.Len; ++i) c[i] = static_cast<uint8_t>(Mul8(span.Cover, m[i]));
+            }
+            covers = c;
+        }
+        uint32_t* d = dst + span.X;
+        if (kind_ == Kind::Solid) {
+            if (covers)
+                BlendSolidCovers(d, span.Len, color_, covers);
+            else
+                BlendSolid(d, span.Len, color_, span.Cover);
+            continue;
+        }
+        uint32_t* px = pixels_.data();
+        Fetch(span.X, y, span.Len, px);
+        if (covers)
+            BlendPixelsCovers(d, px, span.Len, covers);
+        else
+            BlendPixels(d, px, span.Len, span.Cover);
+    }
+}
+
+}  // namespace kv::movies

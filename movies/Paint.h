@@ -1,0 +1,66 @@
+#pragma once
+// What a fill paints, composited through coverage into the target's rows: a solid
+// colour, a gradient through its 256-entry ramp, or a bitmap through its matrix. Set up
+// once per fill (colour transform, ramp, inverse matrix, column tables), then asked row
+// by row.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/Geometry.h"
+#include "movies/MovieGeometry.h"
+#include "movies/Rasterizer.h"
+#include "movies/Shape.h"
+#include "movies/ShapeRenderer.h"
+
+namespace kv::movies {
+
+class Paint {
+public:
+    // Paints `fill` as DrawParams asks (colour transform, bitmaps, quality, ToPixels),
+    // for target pixels inside `clip`. False when the fill paints nothing (no such
+    // bitmap, a gradient without stops).
+    bool Prepare(const FillStyle& fill, const DrawParams& params, const Rect& clip);
+    // A solid colour (straight) under a colour transform.
+    void PrepareSolid(Rgba color, const ColorTransform& colors, const Rect& clip);
+
+    // Composites the spans of row y over `row` (the target's scan line, premultiplied
+    // BGRA). `mask`, when set, is the coverage mask's row: coverage is multiplied by it.
+    void Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask);
+
+private:
+    enum class Kind : uint8_t { Solid, Linear, Radial, Focal, BitmapAxis, BitmapAffine };
+    void Fetch(int x, int y, int len, uint32_t* out);
+    void FetchGradient(int x, int y, int len, uint32_t* out);
+    void FetchBitmapAxis(int x, int y, int len, uint32_t* out);
+    void FetchBitmapAffine(int x, int y, int len, uint32_t* out);
+    void Recolor(uint32_t* pixels, int len) const;
+    void BuildRamp(const Gradient& gradient, const ColorTransform& colors);
+    void SetClip(const Rect& clip);
+
+    Kind kind_ = Kind::Solid;
+    uint32_t color_ = 0;  // Solid: premultiplied 0xAARRGGBB
+    Matrix inverse_;      // target pixel -> gradient square or bitmap pixel
+    Rect clip_;
+
+    // Gradients
+    uint32_t ramp_[256] = {};
+    Gradient::Spread spread_ = Gradient::Spread::Pad;
+    float focal_ = 0;
+
+    // Bitmaps
+    const Bitmap* bitmap_ = nullptr;
+    bool repeat_ = true, smooth_ = true;
+    bool recolor_ = false;
+    uint8_t channelMap_[4][256] = {};  // colour transform per channel (B, G, R, A), straight values
+    // Axis-aligned: per target column (from clip_.Left), the source columns and weight.
+    std::vector<int32_t> col0_, col1_;
+    std::vector<uint16_t> colWeight_;
+    std::vector<uint32_t> blended_;  // a source row blended between two rows
+    int blendedRow0_ = -1, blendedRow1_ = -1, blendedWeight_ = -1;
+
+    std::vector<uint32_t> pixels_;
+    std::vector<uint8_t> covers_;
+};
+
+}  // namespace kv::movies

@@ -1,0 +1,221 @@
+#include "movies/ShapeRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Error.h"
+#include "movies/Paint.h"
+#include "movies/Rasterizer.h"
+#include "movies/Stroker.h"
+
+namespace kv::movies {
+
+CoverageMask::CoverageMask(int width, int height, uint8_t value) {
+    if (width < 0 || height < 0) throw Error(Format("Invalid mask size %dx%d", width, height));
+    width_ = width;
+    height_ = height;
+    cover_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), value);
+}
+
+void CoverageMask::Intersect(const CoverageMask& other) {
+    const int w = std::min(width_, other.width_), h = std::min(height_, other.height_);
+    for (int y = 0; y < height_; ++y) {
+        uint8_t* row = Row(y);
+        if (y >= h) {
+            std::fill_n(row, width_, 0);
+            continue;
+        }
+        const uint8_t* o = other.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t t = static_cast<uint32_t>(row[x]) * o[x] + 128;
+            row[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+        }
+        std::fill(row + w, row + width_, 0);
+    }
+}
+
+namespace {
+
+bool Less(PointF a, PointF b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
+
+// What one drawing needs between calls, kept so that drawing allocates nothing once warm.
+struct Scratch {
+    Rasterizer raster;
+    Stroker stroker;
+    Paint paint;
+    std::vector<PointF> line;
+    std::vector<PointF> starts, ends, looseStarts, looseEnds;
+};
+
+Scratch& Local() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// Adds the edges that bound fill style `style`: those with it on their left as they run,
+// those with it on their right turned round. A region whose edges do not close (a damaged
+// shape) is closed with straight lines from each loose end to a loose start.
+void AddFillEdges(Scratch& s, const Shape& shape, uint32_t style, const Matrix& m) {
+    s.starts.clear();
+    s.ends.clear();
+    for (const Path& path : shape.Paths) {
+        const bool left = path.Fill0 == style, right = path.Fill1 == style;
+        if (left == right || path.Edges.empty()) continue;  // not this style, or on both sides
+        PointF from = path.Start;
+        PointF p = m.Apply(from);
+        for (const Edge& e : path.Edges) {
+            const PointF q = m.Apply(e.To);
+            if (e.Curved) {
+                const PointF c = m.Apply(e.Control);
+                left ? s.raster.AddQuad(p, c, q) : s.raster.AddQuad(q, c, p);
+            } else {
+                left ? s.raster.AddLine(p, q) : s.raster.AddLine(q, p);
+            }
+            p = q;
+        }
+        const PointF to = path.Edges.back().To;
+        s.starts.push_back(left ? from : to);
+        s.ends.push_back(left ? to : from);
+    }
+    std::sort(s.starts.begin(), s.starts.end(), Less);
+    std::sort(s.ends.begin(), s.ends.end(), Less);
+    if (s.starts == s.ends) return;
+    s.looseStarts.clear();
+    s.looseEnds.clear();
+    std::set_difference(s.starts.begin(), s.starts.end(), s.ends.begin(), s.ends.end(),
+                        std::back_inserter(s.looseStarts), Less);
+    std::set_difference(s.ends.begin(), s.ends.end(), s.starts.begin(), s.starts.end(),
+                        std::back_inserter(s.looseEnds), Less);
+    const size_t n = std::min(s.looseStarts.size(), s.looseEnds.size());
+    for (size_t i = 0; i < n; ++i) s.raster.AddLine(m.Apply(s.looseEnds[i]), m.Apply(s.looseStarts[i]));
+}
+
+StrokeStyle StyleOf(const LineStyle& line, const Matrix& m) {
+    StrokeStyle st;
+    const float scale = std::sqrt(std::fabs(m.Determinant()));
+    float width = static_cast<float>(line.Width) * scale;
+    if (!(width >= 1)) width = 1;  // hairlines and thin lines: one pixel
+    st.HalfWidth = width * 0.5f;
+    st.StartCap = line.StartCap;
+    st.EndCap = line.EndCap;
+    st.JoinStyle = line.JoinStyle;
+    st.MiterLimit = line.MiterLimit;
+    return st;
+}
+
+// Strokes paths [first, last), all of line style `line`: a path that starts where the one
+// before it ended continues its polyline.
+void AddLineEdges(Scratch& s, const Shape& shape, size_t first, size_t last, const LineStyle& line, const Matrix& m) {
+    const StrokeStyle st = StyleOf(line, m);
+    s.line.clear();
+    PointF end{};
+    auto flush = [&] {
+        if (!s.line.empty()) s.stroker.Stroke(s.line.data(), s.line.size(), !line.NoClose, st, s.raster);
+        s.line.clear();
+    };
+    for (size_t i = first; i < last; ++i) {
+        const Path& path = shape.Paths[i];
+        if (path.Edges.empty()) continue;
+        if (s.line.empty() || !(path.Start == end)) {
+            flush();
+            s.line.push_back(m.Apply(path.Start));
+        }
+        for (const Edge& e : path.Edges) {
+            const PointF q = m.Apply(e.To);
+            if (e.Curved)
+                FlattenQuad(s.line.back(), m.Apply(e.Control), q, kCurveTolerance, s.line);
+            else
+                s.line.push_back(q);
+        }
+        end = path.Edges.back().To;
+    }
+    flush();
+}
+
+class PaintSink final : public RowSink {
+public:
+    PaintSink(Bitmap& target, Paint& paint, const CoverageMask* mask) : target_(target), paint_(paint), mask_(mask) {}
+    void Row(int y, const CoverageSpan* spans, size_t count) override {
+        paint_.Row(target_.ScanLine(y), y, spans, count, mask_ ? mask_->Row(y) : nullptr);
+    }
+
+private:
+    Bitmap& target_;
+    Paint& paint_;
+    const CoverageMask* mask_;
+};
+
+class MaskSink final : public RowSink {
+public:
+    explicit MaskSink(CoverageMask& mask) : mask_(mask) {}
+    void Row(int y, const CoverageSpan* spans, size_t count) override {
+        uint8_t* row = mask_.Row(y);
+        for (size_t s = 0; s < count; ++s) {
+            const CoverageSpan& span = spans[s];
+            uint8_t* m = row + span.X;
+            if (span.Covers) {
+                for (int i = 0; i < span.Len; ++i) m[i] = std::max(m[i], span.Covers[i]);
+            } else {
+                for (int i = 0; i < span.Len; ++i) m[i] = std::max(m[i], span.Cover);
+            }
+        }
+    }
+
+private:
+    CoverageMask& mask_;
+};
+
+// Each fill style's region, then the lines (consecutive paths of one line style as one
+// stroke), handed to `draw` after their edges are in the rasterizer.
+template <typename Draw>
+void ForEachLayer(Scratch& s, const Shape& shape, const Matrix& m, const Rect& clip, Draw&& draw) {
+    for (size_t f = 0; f < shape.Fills.size(); ++f) {
+        s.raster.Reset(clip);
+        AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
+        if (s.raster.HasEdges()) draw(&shape.Fills[f], nullptr);
+    }
+    const size_t n = shape.Paths.size();
+    for (size_t i = 0; i < n;) {
+        const uint32_t style = shape.Paths[i].Line;
+        size_t j = i + 1;
+        while (j < n && shape.Paths[j].Line == style) ++j;
+        if (style != 0 && style <= shape.Lines.size()) {
+            const LineStyle& line = shape.Lines[style - 1];
+            s.raster.Reset(clip);
+            AddLineEdges(s, shape, i, j, line, m);
+            if (s.raster.HasEdges()) draw(nullptr, &line);
+        }
+        i = j;
+    }
+}
+
+}  // namespace
+
+void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
+    Rect clip{0, 0, target.Width(), target.Height()};
+    if (!params.ClipBox.IsEmpty()) clip = clip.Intersect(params.ClipBox);
+    if (params.Clip) clip = clip.Intersect(Rect{0, 0, params.Clip->Width(), params.Clip->Height()});
+    if (clip.IsEmpty()) return;
+    Scratch& s = Local();
+    PaintSink sink(target, s.paint, params.Clip);
+    ForEachLayer(s, shape, params.ToPixels, clip, [&](const FillStyle* fill, const LineStyle* line) {
+        if (fill) {
+            if (!s.paint.Prepare(*fill, params, clip)) return;
+        } else if (line->HasFill) {
+            if (!s.paint.Prepare(line->Fill, params, clip)) return;
+        } else {
+            s.paint.PrepareSolid(line->Color, params.Colors, clip);
+        }
+        s.raster.Sweep(sink);
+    });
+}
+
+void DrawShapeToMask(CoverageMask& mask, const Shape& shape, const Matrix& toPixels) {
+    const Rect clip{0, 0, mask.Width(), mask.Height()};
+    if (clip.IsEmpty()) return;
+    Scratch& s = Local();
+    MaskSink sink(mask);
+    ForEachLayer(s, shape, toPixels, clip, [&](const FillStyle*, const LineStyle*) { s.raster.Sweep(sink); });
+}
+
+}  // namespace kv::movies
