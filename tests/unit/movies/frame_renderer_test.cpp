@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "MovieFixtures.h"
+#include "SwfWriter.h"
 #include "common/Error.h"
 #include "movies/FrameRenderer.h"
 
@@ -344,6 +345,32 @@ TEST(FrameRenderer, ABitmapThatCannotBeDecodedDrawsNothingAndIsReportedOnce) {
     ASSERT_EQ(r.Messages().size(), 1u);
     EXPECT_EQ(r.Messages()[0], "Bitmap 3 of the movie cannot be shown: Movie bitmap is damaged: no colour");
     EXPECT_EQ(heard, r.Messages());
+}
+
+TEST(FrameRenderer, PlaysAndDrawsAMovieFromItsBytes) {
+    namespace swf = kv::test::swf;
+    const swf::Color red{255, 0, 0}, blue{0, 0, 255};
+    // a sprite that moves a red square from the top left to the bottom right and back;
+    // the main timeline stops on its second frame
+    const swf::Bytes file = swf::Movie(
+        {swf::Background(blue), swf::Square(1, swf::Solid(red), 1000),
+         swf::Sprite(2, 2, {swf::Place({.Depth = 1, .Id = 1}), swf::ShowFrame(),
+                            swf::Place({.Depth = 1, .Move = true, .Matrix = swf::BitWriter().Matrix(1, 0, 0, 1, 1000, 1000).Data()}),
+                            swf::ShowFrame(), swf::EndTag()}),
+         swf::Place({.Depth = 1, .Id = 2, .Name = "clip"}), swf::ShowFrame(),
+         swf::DoAction({swf::Action(0x07)}), swf::ShowFrame(), swf::ShowFrame(), swf::EndTag()},
+        {.Width = 2000, .Height = 2000, .DeclaredFrames = 3});
+    MoviePlayer p(std::make_shared<kv::movies::Movie>(kv::movies::ReadMovie(file, "clip.swf")));
+    FrameRenderer r(SolidDecoder);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {  // the top-left and bottom-right pixels
+        {kRedPx, kBluePx}, {kBluePx, kRedPx}, {kRedPx, kBluePx}, {kBluePx, kRedPx}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        Bitmap b = Render(r, p, 100, 100);
+        EXPECT_EQ(b.Pixel(25, 25), expected[i].first) << "tick " << i;
+        EXPECT_EQ(b.Pixel(75, 75), expected[i].second) << "tick " << i;
+        EXPECT_EQ(p.CurrentFrame(), std::min<uint32_t>(static_cast<uint32_t>(i), 1)) << "tick " << i;
+        p.Advance();
+    }
 }
 
 }  // namespace
