@@ -1,16 +1,18 @@
-// The built-in movie player: a child window of our own class that reads a movie's header,
-// counts its frames at the movie's frame rate after Play, stops on the last one, and
-// paints the movie's background colour. Drawing the movie's shapes and bitmaps is not
-// done here yet.
+// The built-in movie player: a child window of our own class that plays a movie with the
+// movie engine. Loading a movie starts it; a timer at the movie's frame rate moves the
+// engine on by the clock (catching up on late ticks, dropping what is too late) and draws
+// the frame into a memory bitmap, which WM_PAINT copies to the window. The main timeline
+// stops on its last frame; sprites go on playing their own timelines.
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <memory>
 #include <optional>
 
 #include "common/Error.h"
 #include "framework/FlashControl.h"
 #include "framework/Forms.h"
-#include "movies/SwfHeader.h"
+#include "movies/FrameRenderer.h"
+#include "movies/MoviePlayer.h"
 
 namespace kv {
 namespace {
@@ -19,10 +21,15 @@ constexpr wchar_t kClassName[] = L"KestrelviewMoviePlayer";
 constexpr UINT_PTR kFrameTimer = 1;
 // A movie that declares a frame rate of 0 plays at 12 frames a second.
 constexpr uint32_t kDefaultFrameRate = 12 << 8;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
+// The engine follows the clock, also while nothing asks for frames (a hidden window, a
+// modal box); after a longer stall than this many frames the rest is dropped.
+constexpr int64_t kMaxCatchUp = 1000;
 
 using Clock = std::chrono::steady_clock;
+
+movies::Rgba RgbaOf(uint32_t rgb) {
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
+}
 
 class BuiltInFlash final : public FlashControl {
 public:
@@ -44,46 +51,43 @@ public:
     void SetMovie(const std::wstring& path) override {
         // The old movie goes first: a movie that cannot be read leaves the player empty
         // (no frames), never still playing the previous one.
-        Stop();
-        movie_.reset();
-        frame_ = 0;
-        variables_.clear();
-        Repaint();
-        movie_ = ReadSwfHeader(std::filesystem::path(path));
-        Repaint();
+        StopClock();
+        player_.reset();
+        renderer_ = std::make_unique<movies::FrameRenderer>();
+        Redraw();
+        auto movie = std::make_shared<const movies::Movie>(movies::ReadMovieFile(std::filesystem::path(path)));
+        player_ = std::make_unique<movies::MoviePlayer>(std::move(movie));
+        StartClock();
+        Redraw();
     }
 
     void SetBackgroundColor(int32_t color) override {
-        if (color >= 0 && color <= static_cast<int32_t>(kWhite)) {
+        if (color >= 0 && color <= 0xFFFFFF) {
             background_ = static_cast<uint32_t>(color);
         } else {
             background_.reset();
         }
-        Repaint();
+        Redraw();
     }
 
-    int32_t TotalFrames() override { return movie_ ? movie_->FrameCount : 0; }
+    int32_t TotalFrames() override { return player_ ? static_cast<int32_t>(player_->FrameCount()) : 0; }
 
     int32_t CurrentFrame() override {
-        Advance();
-        return frame_;
+        CatchUp();
+        return player_ ? static_cast<int32_t>(player_->CurrentFrame()) : 0;
     }
 
     void Play() override {
-        if (!movie_ || playing_ || frame_ >= LastFrame()) return;
-        playing_ = true;
-        playFrom_ = frame_;
-        playStart_ = Clock::now();
-        if (hwnd_) {
-            const uint32_t period = std::clamp<uint32_t>(256000u / FrameRate(), 10, 1000);
-            if (!SetTimer(hwnd_, kFrameTimer, period, nullptr)) {
-                playing_ = false;
-                throw Error("Cannot start the movie player's timer: " + SystemErrorText(GetLastError()));
-            }
-        }
+        if (!player_) return;
+        CatchUp();
+        player_->Play();
     }
 
-    void SetVariable(const std::wstring& name, const std::wstring& value) override { variables_[name] = value; }
+    void SetVariable(const std::wstring& name, const std::wstring& value) override {
+        if (!player_) return;
+        player_->SetVariable(Narrow(name), Narrow(value));
+        Redraw();
+    }
 
     bool BuiltIn() const override { return true; }
 
@@ -113,17 +117,20 @@ private:
                 return 1;  // WM_PAINT covers everything
             case WM_PAINT: {
                 TPaintScope paint(hwnd);
-                const uint32_t c = self->PaintColor();
-                FillColor(paint.DC(), paint.Client(), RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+                self->Paint(paint.DC(), paint.Client());
                 return 0;
             }
+            case WM_SIZE:
+                self->stale_ = true;
+                InvalidateRect(hwnd, nullptr, FALSE);
+                return 0;
             case WM_TIMER:
                 if (wParam == kFrameTimer) {
-                    self->Advance();
+                    if (self->CatchUp() && IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
                     return 0;
                 }
                 break;
-            // Clicks reach a movie that has nothing to click yet: taken and dropped.
+            // Clicks reach a movie whose buttons show only their up state: taken and dropped.
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
             case WM_LBUTTONDBLCLK:
@@ -136,7 +143,7 @@ private:
                 return 0;
             case WM_NCDESTROY:
                 // The window can go before the object (with its parent): the object then
-                // keeps counting frames from the clock and paints nothing.
+                // keeps playing by the clock and draws nothing.
                 KillTimer(hwnd, kFrameTimer);
                 SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
                 self->hwnd_ = nullptr;
@@ -148,47 +155,79 @@ private:
     }
 
     uint32_t FrameRate() const {
-        return movie_ && movie_->FrameRate != 0 ? movie_->FrameRate : kDefaultFrameRate;
+        const uint32_t rate = player_ ? player_->GetMovie().FrameRate : 0;
+        return rate != 0 ? rate : kDefaultFrameRate;
     }
-    int32_t LastFrame() const { return movie_ ? movie_->FrameCount - 1 : -1; }
 
-    // Brings the frame number up to the clock; on the last frame the movie stops.
-    void Advance() {
-        if (!playing_) return;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - playStart_).count();
-        const int64_t frame = playFrom_ + static_cast<int64_t>(elapsed) * FrameRate() / 256000;
-        if (frame >= LastFrame()) {
-            frame_ = LastFrame();
-            Stop();
-        } else {
-            frame_ = static_cast<int32_t>(frame);
+    void StartClock() {
+        clockStart_ = Clock::now();
+        ticks_ = 0;
+        running_ = true;
+        if (hwnd_) {
+            const uint32_t period = std::clamp<uint32_t>(256000u / FrameRate(), 10, 1000);
+            if (!SetTimer(hwnd_, kFrameTimer, period, nullptr)) {
+                running_ = false;
+                throw Error("Cannot start the movie player's timer: " + SystemErrorText(GetLastError()));
+            }
         }
     }
 
-    void Stop() {
-        playing_ = false;
+    void StopClock() {
+        running_ = false;
         if (hwnd_) KillTimer(hwnd_, kFrameTimer);
     }
 
-    uint32_t PaintColor() const {
-        if (background_) return *background_;
-        if (!movie_) return kBlack;
-        return movie_->BackgroundColor.value_or(kWhite);
+    // Moves the engine on to the clock: one tick a frame period since the movie started,
+    // at most kMaxCatchUp at once. True when a tick ran.
+    bool CatchUp() {
+        if (!player_ || !running_) return false;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clockStart_).count();
+        const int64_t due = static_cast<int64_t>(elapsed) * FrameRate() / 256000;
+        if (due <= ticks_) return false;
+        const int64_t steps = std::min(due - ticks_, kMaxCatchUp);
+        for (int64_t i = 0; i < steps; ++i) player_->Advance();
+        ticks_ = due;
+        stale_ = true;
+        return true;
     }
 
-    void Repaint() {
+    // Draws the frame into the memory bitmap when it changed, then copies it out.
+    void Paint(HDC dc, const RECT& client) {
+        const int w = client.right - client.left, h = client.bottom - client.top;
+        if (w <= 0 || h <= 0) return;
+        if (!player_) {
+            const uint32_t c = background_.value_or(0x000000);
+            FillColor(dc, client, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+            return;
+        }
+        if (frame_.Width() != w || frame_.Height() != h) {
+            frame_.SetSize(w, h);
+            stale_ = true;
+        }
+        if (stale_) {
+            std::optional<movies::Rgba> background;
+            if (background_) background = RgbaOf(*background_);
+            renderer_->Render(*player_, frame_, Rect{0, 0, w, h}, background);
+            stale_ = false;
+        }
+        PaintBitmap(dc, client.left, client.top, frame_);
+    }
+
+    void Redraw() {
+        stale_ = true;
         if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
     }
 
     HWND hwnd_ = nullptr;
-    std::optional<SwfHeader> movie_;
+    std::unique_ptr<movies::MoviePlayer> player_;
+    std::unique_ptr<movies::FrameRenderer> renderer_;
     std::optional<uint32_t> background_;  // set through SetBackgroundColor; wins over the movie's
-    int32_t frame_ = 0;
-    bool playing_ = false;
-    int32_t playFrom_ = 0;
-    Clock::time_point playStart_;
-    // Kept for the movie; nothing reads them yet.
-    std::map<std::wstring, std::wstring> variables_;
+    bool running_ = false;
+    Clock::time_point clockStart_;
+    int64_t ticks_ = 0;   // engine ticks accounted for since clockStart_
+    Bitmap frame_;        // the last frame drawn, the window's size
+    bool stale_ = true;   // frame_ no longer shows the engine's frame
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "movies/SwfWriter.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "framework/FlashControl.h"
@@ -31,29 +31,27 @@ void Pump(int ms) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A movie of no frame size at the rate (8.8 fixed) with the frame count; with a
-// background colour tag (0xRRGGBB) when one is given.
-Bytes Movie(const char* signature, uint16_t rate, uint16_t frames, std::optional<uint32_t> background = {}) {
-    Bytes body{0x00, static_cast<uint8_t>(rate), static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(frames),
-               static_cast<uint8_t>(frames >> 8)};
+namespace swf = kv::test::swf;
+
+// A movie of 160x120 pixels with the frame rate (8.8 fixed) and that many frames, packed
+// as `packing` says ('F', 'C' or 'Z'); with a background colour tag (0xRRGGBB) when one
+// is given, and a red square over the left half of the stage when `square` is set.
+Bytes Movie(char packing, uint16_t rate, uint16_t frames, std::optional<uint32_t> background = {},
+            bool square = false) {
+    std::vector<Bytes> tags;
     if (background) {
         const uint32_t c = *background;
-        body.insert(body.end(), {0x43, 0x02, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                 static_cast<uint8_t>(c)});
+        tags.push_back(swf::Background({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                        static_cast<uint8_t>(c)}));
     }
-    body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // show frame, end
-    Bytes out(signature, signature + 3);
-    const uint32_t length = static_cast<uint32_t>(8 + body.size());
-    out.insert(out.end(), {10, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0, 0});
-    if (signature[0] == 'C') {
-        uLongf size = compressBound(static_cast<uLong>(body.size()));
-        Bytes packed(size);
-        EXPECT_EQ(compress(packed.data(), &size, body.data(), static_cast<uLong>(body.size())), Z_OK);
-        out.insert(out.end(), packed.begin(), packed.begin() + static_cast<long>(size));
-    } else {
-        out.insert(out.end(), body.begin(), body.end());
+    if (square) {
+        tags.push_back(swf::Square(1, swf::Solid({255, 0, 0}), 1600));
+        tags.push_back(swf::Place({.Depth = 1, .Id = 1}));
     }
-    return out;
+    for (uint16_t i = 0; i < frames; ++i) tags.push_back(swf::ShowFrame());
+    tags.push_back(swf::EndTag());
+    return swf::Movie(tags, {.Packing = packing, .Width = 3200, .Height = 2400, .FrameRate = rate,
+                             .DeclaredFrames = frames});
 }
 
 class FlashTest : public ::testing::Test {
@@ -82,12 +80,12 @@ protected:
         kv::WriteFileBytes(path, bytes);
         return path.wstring();
     }
-    // The colour at the middle of the control, as painted.
-    COLORREF Painted(kv::FlashControl& flash) {
+    // The colour at a point of the control, as painted.
+    COLORREF Painted(kv::FlashControl& flash, int x, int y) {
         Pump(50);
         UpdateWindow(flash.Handle());
         HDC dc = GetDC(flash.Handle());
-        const COLORREF c = GetPixel(dc, 80, 60);
+        const COLORREF c = GetPixel(dc, x, y);
         ReleaseDC(flash.Handle(), dc);
         return c;
     }
@@ -97,18 +95,19 @@ protected:
     HWND parent = nullptr;
 };
 
-TEST_F(FlashTest, PlaysAtTheMovieFrameRateAndStopsOnTheLastFrame) {
+TEST_F(FlashTest, PlaysAtTheMovieFrameRateFromLoadingAndStopsOnTheLastFrame) {
     struct Case {
-        const char* signature;
+        char packing;
         uint16_t rate;    // 8.8 fixed
         double fps;       // what the player plays at
         uint16_t frames;
         int checkAfterMs;
     };
     const Case cases[] = {
-        {"FWS", 20 << 8, 20, 20, 600},
-        {"CWS", 40 << 8, 40, 30, 400},
-        {"FWS", 0, 12, 10, 500},  // no rate in the movie: 12 frames a second
+        {'F', 20 << 8, 20, 20, 600},
+        {'C', 40 << 8, 40, 30, 400},
+        {'Z', 25 << 8, 25, 20, 400},
+        {'F', 0, 12, 10, 500},  // no rate in the movie: 12 frames a second
     };
     auto flash = kv::CreateBuiltInFlashControl(parent, true);
     EXPECT_TRUE(flash->BuiltIn());
@@ -117,22 +116,22 @@ TEST_F(FlashTest, PlaysAtTheMovieFrameRateAndStopsOnTheLastFrame) {
     flash->Play();  // no movie: nothing to play
     EXPECT_EQ(flash->CurrentFrame(), 0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.signature) + " at " + std::to_string(c.fps) + " fps");
-        flash->SetMovie(Write(Movie(c.signature, c.rate, c.frames), "clip.swf"));
+        SCOPED_TRACE(std::string(1, c.packing) + "WS at " + std::to_string(c.fps) + " fps");
+        const std::wstring file = Write(Movie(c.packing, c.rate, c.frames), "clip.swf");
+        // Loading starts the movie, as the show's player-movie start expects (no Play).
+        const auto beforeLoad = Clock::now();
+        flash->SetMovie(file);
+        const auto afterLoad = Clock::now();
         EXPECT_EQ(flash->TotalFrames(), c.frames);
-        Pump(200);
-        EXPECT_EQ(flash->CurrentFrame(), 0) << "moved before Play";
-
-        const auto beforePlay = Clock::now();
-        flash->Play();
-        const auto afterPlay = Clock::now();
         Pump(c.checkAfterMs);
         const auto beforeRead = Clock::now();
         const int32_t frame = flash->CurrentFrame();
         const auto afterRead = Clock::now();
-        EXPECT_GE(frame, static_cast<int32_t>(c.fps * Seconds(beforeRead - afterPlay)) - 1);
-        EXPECT_LE(frame, static_cast<int32_t>(c.fps * Seconds(afterRead - beforePlay)) + 1);
+        EXPECT_GE(frame, static_cast<int32_t>(c.fps * Seconds(beforeRead - afterLoad)) - 1);
+        EXPECT_LE(frame, static_cast<int32_t>(c.fps * Seconds(afterRead - beforeLoad)) + 1);
         EXPECT_GT(frame, 0);
+        flash->Play();  // already playing: no change of pace
+        EXPECT_LE(flash->CurrentFrame() - frame, 1);
 
         // To the end and beyond: it stays on the last frame, also after another Play.
         Pump(static_cast<int>(1000.0 * c.frames / c.fps) - c.checkAfterMs + 300);
@@ -142,22 +141,21 @@ TEST_F(FlashTest, PlaysAtTheMovieFrameRateAndStopsOnTheLastFrame) {
         EXPECT_EQ(flash->CurrentFrame(), c.frames - 1);
         flash->SetVariable(L"start", L"1");
     }
-    // A new movie starts at its first frame, stopped.
-    flash->SetMovie(Write(Movie("FWS", 50 << 8, 100), "next.swf"));
-    Pump(200);
+    // A new movie starts again at its first frame.
+    flash->SetMovie(Write(Movie('F', 5 << 8, 100), "next.swf"));
     EXPECT_EQ(flash->CurrentFrame(), 0);
     EXPECT_EQ(flash->TotalFrames(), 100);
 }
 
-TEST_F(FlashTest, PaintsTheBackgroundColour) {
+TEST_F(FlashTest, DrawsTheMovieOnItsBackgroundColour) {
     auto flash = kv::CreateBuiltInFlashControl(parent, true);
-    const std::wstring tinted = Write(Movie("CWS", 12 << 8, 10, 0x2080C0), "tinted.swf");
-    const std::wstring plain = Write(Movie("FWS", 12 << 8, 10), "plain.swf");
+    const std::wstring tinted = Write(Movie('C', 12 << 8, 10, 0x2080C0, true), "tinted.swf");
+    const std::wstring plain = Write(Movie('F', 12 << 8, 10, {}, true), "plain.swf");
     struct Step {
         const char* what;
         const std::wstring* movie;  // loaded before the colour is set; null keeps the last
         int32_t color;              // set when not -2
-        COLORREF expected;
+        COLORREF expected;          // right of the square
     };
     const Step steps[] = {
         {"the movie's own colour", &tinted, -2, RGB(0x20, 0x80, 0xC0)},
@@ -171,34 +169,36 @@ TEST_F(FlashTest, PaintsTheBackgroundColour) {
         SCOPED_TRACE(s.what);
         if (s.movie) flash->SetMovie(*s.movie);
         if (s.color != -2) flash->SetBackgroundColor(s.color);
-        EXPECT_EQ(Painted(*flash), s.expected);
+        EXPECT_EQ(Painted(*flash, 120, 60), s.expected);
+        // The movie's red square over the top-left quarter of the 160x120 stage.
+        EXPECT_EQ(Painted(*flash, 40, 40), RGB(255, 0, 0));
     }
 }
 
 TEST_F(FlashTest, BadMoviesRaiseClearErrorsAndLeaveThePlayerEmpty) {
     auto flash = kv::CreateBuiltInFlashControl(parent, true);
-    flash->SetMovie(Write(Movie("FWS", 12 << 8, 40), "good.swf"));
-    flash->Play();
-    const std::wstring lzma = Write(Movie("ZWS", 12 << 8, 40), "packed.swf");
+    flash->SetMovie(Write(Movie('F', 12 << 8, 40), "good.swf"));
+    Bytes notAMovie = Movie('F', 12 << 8, 40);
+    notAMovie[0] = 'X';
+    const std::wstring bad = Write(notAMovie, "bad.swf");
     try {
-        flash->SetMovie(lzma);
+        flash->SetMovie(bad);
         ADD_FAILURE() << "no error";
     } catch (const kv::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unsupported movie format in " + kv::Narrow(lzma) +
-                                             ": LZMA-compressed movies cannot be played");
+        EXPECT_EQ(std::string(e.what()), "Unsupported movie format in " + kv::Narrow(bad) + ": not a Flash movie");
     }
     // The old movie is gone: the show's "near its end" test moves on to the next movie.
     EXPECT_EQ(flash->TotalFrames(), 0);
     Pump(300);
     EXPECT_EQ(flash->CurrentFrame(), 0);
+    EXPECT_EQ(Painted(*flash, 80, 60), RGB(0, 0, 0));
     EXPECT_THROW(flash->SetMovie(dir.path().wstring() + L"\\missing.swf"), kv::Error);
 
     // The show's click at (0, 0) does no harm.
-    flash->SetMovie(Write(Movie("FWS", 12 << 8, 40), "good.swf"));
+    flash->SetMovie(Write(Movie('F', 12 << 8, 40), "good.swf"));
     SendMessageW(flash->Handle(), WM_LBUTTONDOWN, 0, 0);
     SendMessageW(flash->Handle(), WM_LBUTTONUP, 0, 0);
     EXPECT_TRUE(IsWindow(flash->Handle()));
-    EXPECT_EQ(flash->CurrentFrame(), 0);
     EXPECT_EQ(flash->TotalFrames(), 40);
 }
 
@@ -216,8 +216,7 @@ TEST_F(FlashTest, TheFactoryFallsBackToTheBuiltInPlayer) {
     EXPECT_EQ(rc.bottom - rc.top, 0);
 
     // The parent (and with it the control's window) may go first.
-    flash->SetMovie(Write(Movie("FWS", 50 << 8, 10), "clip.swf"));
-    flash->Play();
+    flash->SetMovie(Write(Movie('F', 50 << 8, 10), "clip.swf"));
     DestroyWindow(parent);
     parent = nullptr;
     EXPECT_EQ(flash->Handle(), nullptr);
