@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SwfWriter.h"
+#include "ThirdPartyMovies.h"
 #include "common/Error.h"
 #include "graphics/Jpeg.h"
 #include "movies/Movie.h"
@@ -681,6 +682,38 @@ TEST(MovieReader, LosslessBitmapsKeepTheirFormat) {
     EXPECT_EQ((std::tuple{b.LosslessFormat, b.Width, b.Height, b.ColorTableSize, b.HasAlpha}),
               (std::tuple{3, 3, 2, 1, true}));
     EXPECT_EQ(b.Data, pixels);
+}
+
+// Movies other programs wrote read whole, with the frames their writers made; ffmpeg's
+// pictures decode as ffmpeg decodes them (its 1920x1080 movie upsamples the chroma its
+// own way, so only the others are compared).
+TEST(MovieReader, ThirdPartyMovies) {
+    KV_REQUIRE_MOVIE_FIXTURES();
+    for (const auto& m : kv::test::ThirdPartyMovie::All()) {
+        SCOPED_TRACE(m.Name);
+        const auto movie = kv::movies::ReadMovieFile(m.File());
+        EXPECT_FALSE(movie.Fault) << *movie.Fault;
+        EXPECT_EQ(movie.FrameCount(), static_cast<uint32_t>(m.Frames));
+        EXPECT_EQ(movie.Stage.Width() / 20, m.Width);
+        EXPECT_EQ(movie.Stage.Height() / 20, m.Height);
+        EXPECT_TRUE(movie.NotPlayed.empty());
+        if (m.Signature != "FWS" || m.Name == "hd.swf") continue;
+        for (uint32_t f = 0; f < movie.FrameCount(); ++f) {
+            SCOPED_TRACE(f);
+            const auto& picture = Defined<BitmapData>(movie.Main.Frames[f], 0);
+            const kv::Bitmap got = kv::movies::DecodeBitmap(picture);
+            const kv::Bitmap expected = m.Reference(static_cast<int>(f) + 1);
+            ASSERT_EQ(got.Width(), expected.Width());
+            ASSERT_EQ(got.Height(), expected.Height());
+            int worst = 0;
+            for (int y = 0; y < got.Height(); ++y)
+                for (int x = 0; x < got.Width(); ++x)
+                    for (int shift : {0, 8, 16, 24})
+                        worst = std::max(worst, std::abs(static_cast<int>((got.Pixel(x, y) >> shift) & 255) -
+                                                         static_cast<int>((expected.Pixel(x, y) >> shift) & 255)));
+            EXPECT_LE(worst, 3);
+        }
+    }
 }
 
 }  // namespace
