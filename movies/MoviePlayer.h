@@ -92,6 +92,8 @@ public:
     // Goes to frame n (0-based; past the end: the last frame) of the main timeline and runs
     // its actions. The playing state is kept.
     void GotoFrame(uint32_t n);
+    // The frame (0-based) of the main timeline that carries a label; none when no frame does.
+    std::optional<uint32_t> LabelFrame(const std::string& label) const { return FindLabel(*root_, label); }
     // Looping: the main timeline wraps from its last frame to frame 0. Off by default: it
     // stops on its last frame.
     void SetLoop(bool loop) { loop_ = loop; }

@@ -352,14 +352,21 @@ TEST(FrameRenderer, PlaysAndDrawsAMovieFromItsBytes) {
     const swf::Color red{255, 0, 0}, blue{0, 0, 255};
     // a sprite that moves a red square from the top left to the bottom right and back;
     // the main timeline stops on its second frame
+    swf::Placement square, moved, clip;
+    square.Id = 1;
+    moved.Move = true;
+    moved.Matrix = swf::BitWriter().Matrix(1, 0, 0, 1, 1000, 1000).Data();
+    clip.Id = 2;
+    clip.Name = "clip";
+    swf::MovieOptions options;
+    options.Width = options.Height = 2000;
+    options.DeclaredFrames = 3;
     const swf::Bytes file = swf::Movie(
         {swf::Background(blue), swf::Square(1, swf::Solid(red), 1000),
-         swf::Sprite(2, 2, {swf::Place({.Depth = 1, .Id = 1}), swf::ShowFrame(),
-                            swf::Place({.Depth = 1, .Move = true, .Matrix = swf::BitWriter().Matrix(1, 0, 0, 1, 1000, 1000).Data()}),
-                            swf::ShowFrame(), swf::EndTag()}),
-         swf::Place({.Depth = 1, .Id = 2, .Name = "clip"}), swf::ShowFrame(),
-         swf::DoAction({swf::Action(0x07)}), swf::ShowFrame(), swf::ShowFrame(), swf::EndTag()},
-        {.Width = 2000, .Height = 2000, .DeclaredFrames = 3});
+         swf::Sprite(2, 2, {swf::Place(square), swf::ShowFrame(), swf::Place(moved), swf::ShowFrame(), swf::EndTag()}),
+         swf::Place(clip), swf::ShowFrame(), swf::DoAction({swf::Action(0x07)}), swf::ShowFrame(), swf::ShowFrame(),
+         swf::EndTag()},
+        options);
     MoviePlayer p(std::make_shared<kv::movies::Movie>(kv::movies::ReadMovie(file, "clip.swf")));
     FrameRenderer r(SolidDecoder);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {  // the top-left and bottom-right pixels

@@ -163,6 +163,8 @@ TEST(MoviePlayer, TimelineActions) {
     MoviePlayer p(ActionMovie({PushedAction(0, "/clip:2", false)}));
     p.Advance();
     EXPECT_EQ(p.FindTimeline("clip")->Current, 1u);
+    EXPECT_EQ(p.LabelFrame("lbl"), 3u);
+    EXPECT_EQ(p.LabelFrame("none"), std::nullopt);
 }
 
 TEST(MoviePlayer, GotoBackwardRebuildsFromTheFirstFrame) {
