@@ -441,9 +441,11 @@ int BuildCommand(const std::vector<std::string>& argv) {
             writer.AddMedia(kv::RecordTag::Picture, static_cast<uint8_t>(i), ".jpg", stored);
             return file.Size();
         });
+    // The player movie goes before the movies: the walk starts the show when it reaches
+    // the first movie, through the player movie only if that is already extracted.
+    if (args.Has("player-movie")) writer.AddMedia(kv::RecordTag::Flash, 255, ".swf", playerMovie);
     for (size_t i = 0; i < movies.size(); ++i)
         writer.AddMedia(kv::RecordTag::Flash, static_cast<uint8_t>(i), ".swf", movies[i]);
-    if (args.Has("player-movie")) writer.AddMedia(kv::RecordTag::Flash, 255, ".swf", playerMovie);
     if (args.Has("frame")) writer.AddFramePicture(frameTile);
     writer.Finish();
     file.Commit();
