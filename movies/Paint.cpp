@@ -418,8 +418,10 @@ void Paint::FetchBitmapAxis(int x, int y, int len, uint32_t* out) {
                                               _mm_cvtsi32_si128(static_cast<int>(src[c0[i + 1]])));
         const __m128i p1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(src[c1[i]])),
                                               _mm_cvtsi32_si128(static_cast<int>(src[c1[i + 1]])));
-        const short fa = static_cast<short>(fx[i]), fb = static_cast<short>(fx[i + 1]);
-        const __m128i f1 = _mm_set_epi16(fb, fb, fb, fb, fa, fa, fa, fa);
+        // The two weights, each across its pixel's four channels (built in registers).
+        const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(fx[i] | static_cast<uint32_t>(fx[i + 1]) << 16));
+        const __m128i twice = _mm_unpacklo_epi16(pair, pair);
+        const __m128i f1 = _mm_unpacklo_epi32(twice, twice);
         const __m128i f0 = _mm_sub_epi16(k256, f1);
         const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero), f0),
                                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero), f1)),
@@ -434,25 +436,46 @@ void Paint::FetchBitmapAxis(int x, int y, int len, uint32_t* out) {
 void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
     const Bitmap& bm = *bitmap_;
     const int w = bm.Width(), h = bm.Height();
-    const double px = x + 0.5, py = y + 0.5;
-    const double u0 = inverse_.A * px + inverse_.C * py + inverse_.Tx;
-    const double v0 = inverse_.B * px + inverse_.D * py + inverse_.Ty;
+    const double px = x + 0.5, py = y + 0.5, half = smooth_ ? 0.5 : 0.0;
+    const double u0 = inverse_.A * px + inverse_.C * py + inverse_.Tx - half;
+    const double v0 = inverse_.B * px + inverse_.D * py + inverse_.Ty - half;
     const double du = inverse_.A, dv = inverse_.B;
+    const uint8_t* bits = bm.Bits();
+    const size_t stride = bm.Stride();
+    auto at = [&](int col, int row) {
+        return reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(row) * stride)[col];
+    };
+    // In 16.16 fixed point while the span stays well inside the int range.
+    const double u1 = u0 + du * len, v1 = v0 + dv * len;
+    constexpr double kRange = 1 << 29;
+    if (std::fabs(u0) < kRange && std::fabs(v0) < kRange && std::fabs(u1) < kRange && std::fabs(v1) < kRange) {
+        int64_t u = std::llround(u0 * 65536), v = std::llround(v0 * 65536);
+        const int64_t su = std::llround(du * 65536), sv = std::llround(dv * 65536);
+        for (int i = 0; i < len; ++i, u += su, v += sv) {
+            const int i0 = static_cast<int>(u >> 16), j0 = static_cast<int>(v >> 16);
+            if (!smooth_) {
+                out[i] = at(Wrap(i0, w, repeat_), Wrap(j0, h, repeat_));
+                continue;
+            }
+            const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
+            const int x0 = Wrap(i0, w, repeat_), x1 = Wrap(i0 + 1, w, repeat_);
+            const int y0 = Wrap(j0, h, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
+            out[i] = Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);
+        }
+        return;
+    }
     for (int i = 0; i < len; ++i) {
         const double u = u0 + du * i, v = v0 + dv * i;
-        int i0, j0;
-        uint32_t fx, fy;
-        SamplePoint(u, smooth_, i0, fx);
-        SamplePoint(v, smooth_, j0, fy);
-        const int x0 = Wrap(i0, w, repeat_), y0 = Wrap(j0, h, repeat_);
-        const auto* row0 = reinterpret_cast<const uint32_t*>(bm.ScanLine(y0));
+        const int i0 = FloorIndex(u), j0 = FloorIndex(v);
         if (!smooth_) {
-            out[i] = row0[x0];
+            out[i] = at(Wrap(i0, w, repeat_), Wrap(j0, h, repeat_));
             continue;
         }
-        const int x1 = Wrap(i0 + 1, w, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
-        const auto* row1 = reinterpret_cast<const uint32_t*>(bm.ScanLine(y1));
-        out[i] = Lerp(Lerp(row0[x0], row0[x1], fx), Lerp(row1[x0], row1[x1], fx), fy);
+        const uint32_t fx = static_cast<uint32_t>((u - std::floor(u)) * 256) & 0xFF;
+        const uint32_t fy = static_cast<uint32_t>((v - std::floor(v)) * 256) & 0xFF;
+        const int x0 = Wrap(i0, w, repeat_), x1 = Wrap(i0 + 1, w, repeat_);
+        const int y0 = Wrap(j0, h, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
+        out[i] = Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);
     }
 }
 
