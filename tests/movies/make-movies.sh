@@ -30,25 +30,26 @@
 # edges they differ by up to ~60 (mean 0.3): compare flat areas there.
 #
 # FreeHEP's graphics test scenes through its SWF driver (CWS, version 8, stage 600x600,
-# 20 fps, 1 frame, no SetBackgroundColor; FileAttributes, then DefineShape4 and
-# PlaceObject2 pairs, each shape placed at its own depth; every shape's style arrays hold
-# one fill and one 'line' style (round caps and joins), and the first shape is the
-# scene's background rectangle). NAME.png is the same scene drawn by Java2D through
-# FreeHEP's image driver, 600x600 RGBA, opaque: the reference raster.
-#   shapes.swf      46 shapes: lines, rectangles, rounded rectangles, arcs, ellipses,
+# 20 fps, 1 frame, no SetBackgroundColor). FileAttributes, then DefineShape4 and
+# PlaceObject2 pairs: each shape placed once at its own depth from 2 up, with a matrix and
+# a ratio of 0; every shape's style arrays hold one fill and one line style (round caps
+# and joins); the first shape is the scene's background rectangle. Last, a page-sized
+# shape goes to depth 1 as a mask (PlaceObject2 with a clip depth) over every depth above
+# it. NAME.png is the same scene drawn by Java2D through FreeHEP's image driver, 600x600
+# RGBA, opaque: the reference raster.
+#   shapes.swf      46 places: lines, rectangles, rounded rectangles, arcs, ellipses,
 #                   polygons, outlined and filled, thin and thick, and lines of text
-#                   (text comes as filled glyph outlines, no font tags).
-#   colors.swf      21 shapes: overlapping half-transparent discs (fill alpha 0x80) on
+#                   (glyphs as filled outlines: no font or text tags).
+#   colors.swf      21 places: overlapping half-transparent discs (fill alpha 0x80) on
 #                   white and on black.
-#   linestyles.swf  12 shapes: dashed and dotted strokes, and thick strokes with each cap
-#                   and join (as outlines in the edges).
-#   paint.swf       13 shapes with linear gradient fills (5) and repeating bitmap fills
+#   linestyles.swf  12 places: dashed and dotted strokes, and thick strokes with each cap
+#                   and join (the line styles all say round, so the rest is in the edges).
+#   paint.swf       13 places: solid (4), linear gradient (5) and repeating bitmap fills
 #                   (4, DefineBitsLossless2 textures).
-#   transforms.swf  12 shapes: the same hourglass rotated, sheared and scaled (matrices in
-#                   PlaceObject2).
-#   fonts.swf       528 shapes: the installed fonts' glyphs as filled outlines.
-#   clip.swf        92 shapes: shapes clipped by rectangles and ellipses (FreeHEP clips
-#                   the outlines itself; no clip depths), on grey.
+#   transforms.swf  12 places: the same hourglass rotated, sheared and scaled.
+#   fonts.swf       528 places: the installed fonts' glyphs as filled outlines.
+#   clip.swf        92 places on grey: shapes clipped by rectangles and ellipses; besides
+#                   the page mask, 12 masks that each clip the one depth above them.
 #   shapes-zws.swf  shapes.swf rewritten as "ZWS" (LZMA) by swf_tags.py --zws; its
 #                   reference is shapes.png.
 # swf_tags.py MOVIE lists any movie's tags and the shapes' styles.
