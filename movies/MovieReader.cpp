@@ -683,8 +683,13 @@ Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     const uint64_t declaredBody = declared > 8 ? declared - 8u : 0;
     std::optional<std::string> packFault;
     // An uncompressed movie is read to the end of its file, whatever it declares.
-    const std::vector<uint8_t> body = UnpackMovieBody(
-        file.subspan(8), movie.Packing, movie.Packing == Compression::None ? kMaxMovieBody : declaredBody, packFault);
+    std::vector<uint8_t> body;
+    try {
+        body = UnpackMovieBody(file.subspan(8), movie.Packing,
+                               movie.Packing == Compression::None ? kMaxMovieBody : declaredBody, packFault);
+    } catch (const std::bad_alloc&) {
+        throw damaged("it is too large to be read");
+    }
 
     MovieStream in(body);
     // A header that damaged compressed data cut short is reported as such.
@@ -706,11 +711,14 @@ Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     try {
         Frame last;
         const bool ended = reader.ReadTimeline(in, movie.Main, false, last);
-        if (packFault) {
-            movie.Fault = *packFault;
-        } else if (!ended) {
+        // At the End tag the movie is whole, even if the compressed data goes on damaged.
+        if (!ended) {
             const bool shorter = movie.Packing == Compression::None ? file.size() < declared : body.size() < declaredBody;
-            if (shorter) movie.Fault = "it ends early";
+            if (packFault) {
+                movie.Fault = *packFault;
+            } else if (shorter) {
+                movie.Fault = "it ends early";
+            }
         }
         // Without an End tag, the frame in progress counts unless the movie was cut off.
         if (!movie.Fault && (!last.Commands.empty() || last.Label)) movie.Main.Frames.push_back(std::move(last));

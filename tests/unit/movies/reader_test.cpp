@@ -173,6 +173,13 @@ TEST(MovieReader, TruncatedAndMalformedMoviesKeepTheFramesBefore) {
             EXPECT_LE(movie.FrameCount(), 2u);
         }
     }
+    // A zlib stream without its checksum, after the End tag: the movie is whole.
+    {
+        const Bytes file = swf::Movie(all, {.Packing = 'C'});
+        const auto movie = Read(Bytes(file.begin(), file.end() - 4));
+        EXPECT_FALSE(movie.Fault) << *movie.Fault;
+        EXPECT_EQ(movie.FrameCount(), 2u);
+    }
     // A damaged tag body stops the reading there.
     ShapeRecords bad(1, 0);
     bad.Fill1(1).Line(100, 0).End();
