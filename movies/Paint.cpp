@@ -533,4 +533,54 @@ void Paint::Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, co
     }
 }
 
+// Coverages are rounded to 1/255 each: the parts of one pixel may add up to a little more.
+constexpr uint32_t kRoundingSlack = 4;
+
+void Paint::LayerRow(uint32_t* layer, uint8_t* sums, int y, const CoverageSpan* spans, size_t count,
+                     const uint8_t* mask) {
+    for (size_t s = 0; s < count; ++s) {
+        const CoverageSpan& span = spans[s];
+        const int len = span.Len;
+        uint8_t* c = covers_.data();
+        if (span.Covers) {
+            std::copy_n(span.Covers, len, c);
+        } else {
+            std::fill_n(c, len, span.Cover);
+        }
+        if (mask) {
+            const uint8_t* m = mask + span.X;
+            for (int i = 0; i < len; ++i) c[i] = static_cast<uint8_t>(Mul8(c[i], m[i]));
+        }
+        uint32_t* px = pixels_.data();
+        Fetch(span.X, y, len, px);
+        uint32_t* d = layer + span.X;
+        uint8_t* sum = sums + span.X;
+        for (int i = 0; i < len; ++i) {
+            const uint32_t k = c[i];
+            if (k == 0) continue;
+            const uint32_t src = k == 255 ? px[i] : MulPixel(px[i], k);
+            const uint32_t before = sum[i];
+            if (before == 0) {
+                d[i] = src;
+                sum[i] = static_cast<uint8_t>(k);
+            } else if (before + k <= 255 + kRoundingSlack) {
+                // Neighbouring fills sharing the pixel: their parts add up.
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= std::min<uint32_t>(255, ((d[i] >> shift) & 0xFF) + ((src >> shift) & 0xFF)) << shift;
+                d[i] = out;
+                sum[i] = static_cast<uint8_t>(std::min<uint32_t>(255, before + k));
+            } else {
+                // Overlapping fills: the later one goes over.
+                d[i] = Over(src, d[i]);
+                sum[i] = static_cast<uint8_t>(before + k - Mul8(before, k));
+            }
+        }
+    }
+}
+
+void CompositeLayer(uint8_t* row, const uint32_t* layer, int len) {
+    BlendPixels(reinterpret_cast<uint32_t*>(row), layer, len, 255);
+}
+
 }  // namespace kv::movies

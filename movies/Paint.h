@@ -28,6 +28,12 @@ public:
     // BGRA). `mask`, when set, is the coverage mask's row: coverage is multiplied by it.
     void Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask);
 
+    // The same into a layer that gathers a shape's fills before they go over the target,
+    // with `sums` the coverage the layer holds at each pixel. Fills that share a pixel
+    // (along the edge between neighbouring fills) add up there, so the shared edge
+    // leaves no seam; where fills overlap, the later goes over. Indexed by target x.
+    void LayerRow(uint32_t* layer, uint8_t* sums, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask);
+
 private:
     enum class Kind : uint8_t { Solid, Linear, Radial, Focal, BitmapAxis, BitmapAffine };
     void Fetch(int x, int y, int len, uint32_t* out);
@@ -62,5 +68,8 @@ private:
     std::vector<uint32_t> pixels_;
     std::vector<uint8_t> covers_;
 };
+
+// Composites a layer's row (premultiplied, as LayerRow made it) over the target's row.
+void CompositeLayer(uint8_t* row, const uint32_t* layer, int len);
 
 }  // namespace kv::movies

@@ -45,6 +45,8 @@ struct Scratch {
     Paint paint;
     std::vector<PointF> line;
     std::vector<PointF> starts, ends, looseStarts, looseEnds;
+    std::vector<uint32_t> layer;  // the fills of a shape with several, before they go over the target
+    std::vector<uint8_t> sums;    // the coverage each layer pixel holds
 };
 
 Scratch& Local() {
@@ -165,15 +167,71 @@ private:
     CoverageMask& mask_;
 };
 
-// Each fill style's region, then the lines (consecutive paths of one line style as one
-// stroke), handed to `draw` after their edges are in the rasterizer.
-template <typename Draw>
-void ForEachLayer(Scratch& s, const Shape& shape, const Matrix& m, const Rect& clip, Draw&& draw) {
-    for (size_t f = 0; f < shape.Fills.size(); ++f) {
-        s.raster.Reset(clip);
-        AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
-        if (s.raster.HasEdges()) draw(&shape.Fills[f], nullptr);
+class LayerSink final : public RowSink {
+public:
+    LayerSink(Scratch& s, const Rect& box, size_t stride, const CoverageMask* mask)
+        : s_(s), box_(box), stride_(stride), mask_(mask) {}
+    void Row(int y, const CoverageSpan* spans, size_t count) override {
+        const size_t offset = static_cast<size_t>(y - box_.Top) * stride_;
+        s_.paint.LayerRow(s_.layer.data() + offset, s_.sums.data() + offset, y, spans, count,
+                          mask_ ? mask_->Row(y) : nullptr);
     }
+
+private:
+    Scratch& s_;
+    Rect box_;
+    size_t stride_;
+    const CoverageMask* mask_;
+};
+
+// Whether edges bound more than one fill style: then neighbouring fills share pixels.
+bool SeveralFills(const Shape& shape) {
+    uint32_t seen = 0;
+    const size_t n = shape.Fills.size();
+    for (const Path& path : shape.Paths) {
+        if (path.Fill0 == path.Fill1 || path.Edges.empty()) continue;
+        for (uint32_t f : {path.Fill0, path.Fill1}) {
+            if (f == 0 || f > n) continue;
+            if (seen == 0)
+                seen = f;
+            else if (f != seen)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The pixels the shape's fills can reach, inside `clip`.
+Rect FillBounds(const Shape& shape, const Matrix& m, const Rect& clip) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    auto add = [&](PointF p) {
+        const PointF q = m.Apply(p);
+        if (!std::isfinite(q.X) || !std::isfinite(q.Y)) return;
+        minX = std::min<double>(minX, q.X);
+        maxX = std::max<double>(maxX, q.X);
+        minY = std::min<double>(minY, q.Y);
+        maxY = std::max<double>(maxY, q.Y);
+    };
+    for (const Path& path : shape.Paths) {
+        if (path.Fill0 == path.Fill1) continue;
+        add(path.Start);
+        for (const Edge& e : path.Edges) {
+            add(e.To);
+            if (e.Curved) add(e.Control);
+        }
+    }
+    if (!(minX <= maxX && minY <= maxY)) return {};
+    auto pixel = [](double v, int32_t lo, int32_t hi) { return static_cast<int32_t>(std::clamp(v, double{lo}, double{hi})); };
+    // Edges left of the box still cover the pixels to their right: the box reaches the clip's left side.
+    const Rect box{clip.Left, pixel(std::floor(minY), clip.Top, clip.Bottom), pixel(std::ceil(maxX) + 1, clip.Left, clip.Right),
+                   pixel(std::ceil(maxY) + 1, clip.Top, clip.Bottom)};
+    return box.IsEmpty() ? Rect{} : box;
+}
+
+// The lines, consecutive paths of one line style as one stroke, each handed to `draw`
+// once its polygons are in the rasterizer.
+template <typename Draw>
+void ForEachLine(Scratch& s, const Shape& shape, const Matrix& m, const Rect& clip, Draw&& draw) {
     const size_t n = shape.Paths.size();
     for (size_t i = 0; i < n;) {
         const uint32_t style = shape.Paths[i].Line;
@@ -183,7 +241,7 @@ void ForEachLayer(Scratch& s, const Shape& shape, const Matrix& m, const Rect& c
             const LineStyle& line = shape.Lines[style - 1];
             s.raster.Reset(clip);
             AddLineEdges(s, shape, i, j, line, m);
-            if (s.raster.HasEdges()) draw(nullptr, &line);
+            if (s.raster.HasEdges()) draw(line);
         }
         i = j;
     }
@@ -197,14 +255,45 @@ void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
     if (params.Clip) clip = clip.Intersect(Rect{0, 0, params.Clip->Width(), params.Clip->Height()});
     if (clip.IsEmpty()) return;
     Scratch& s = Local();
+    const Matrix& m = params.ToPixels;
     PaintSink sink(target, s.paint, params.Clip);
-    ForEachLayer(s, shape, params.ToPixels, clip, [&](const FillStyle* fill, const LineStyle* line) {
-        if (fill) {
-            if (!s.paint.Prepare(*fill, params, clip)) return;
-        } else if (line->HasFill) {
-            if (!s.paint.Prepare(line->Fill, params, clip)) return;
+
+    const Rect box = SeveralFills(shape) ? FillBounds(shape, m, clip) : Rect{};
+    if (!box.IsEmpty()) {
+        // The fills gather in a layer first, so that the edges they share leave no seam.
+        const size_t stride = static_cast<size_t>(clip.Right);
+        const size_t size = stride * static_cast<size_t>(box.Height());
+        if (s.layer.size() < size) {
+            s.layer.resize(size);
+            s.sums.resize(size);
+        }
+        for (int y = 0; y < box.Height(); ++y) {
+            const size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(box.Left);
+            std::fill_n(s.layer.data() + at, box.Width(), 0u);
+            std::fill_n(s.sums.data() + at, box.Width(), uint8_t{0});
+        }
+        LayerSink layer(s, box, stride, params.Clip);
+        for (size_t f = 0; f < shape.Fills.size(); ++f) {
+            s.raster.Reset(box);
+            AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
+            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, box)) s.raster.Sweep(layer);
+        }
+        for (int y = box.Top; y < box.Bottom; ++y)
+            CompositeLayer(target.ScanLine(y) + static_cast<size_t>(box.Left) * 4,
+                           s.layer.data() + static_cast<size_t>(y - box.Top) * stride + static_cast<size_t>(box.Left),
+                           box.Width());
+    } else {
+        for (size_t f = 0; f < shape.Fills.size(); ++f) {
+            s.raster.Reset(clip);
+            AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
+            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, clip)) s.raster.Sweep(sink);
+        }
+    }
+    ForEachLine(s, shape, m, clip, [&](const LineStyle& line) {
+        if (line.HasFill) {
+            if (!s.paint.Prepare(line.Fill, params, clip)) return;
         } else {
-            s.paint.PrepareSolid(line->Color, params.Colors, clip);
+            s.paint.PrepareSolid(line.Color, params.Colors, clip);
         }
         s.raster.Sweep(sink);
     });
@@ -215,7 +304,11 @@ void DrawShapeToMask(CoverageMask& mask, const Shape& shape, const Matrix& toPix
     if (clip.IsEmpty()) return;
     Scratch& s = Local();
     MaskSink sink(mask);
-    ForEachLayer(s, shape, toPixels, clip, [&](const FillStyle*, const LineStyle*) { s.raster.Sweep(sink); });
+    // All fills as one region: an edge between two fills is added once each way and drops out.
+    s.raster.Reset(clip);
+    for (size_t f = 0; f < shape.Fills.size(); ++f) AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), toPixels);
+    s.raster.Sweep(sink);
+    ForEachLine(s, shape, toPixels, clip, [&](const LineStyle&) { s.raster.Sweep(sink); });
 }
 
 }  // namespace kv::movies

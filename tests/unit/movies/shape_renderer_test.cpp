@@ -92,6 +92,29 @@ TEST(ShapeRenderer, NeighbouringFillsMeetWithoutASeamAndReversedInnerPathsCutHol
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(target.Pixel(x, y), x < 20 && y < 10 ? 0xFF0000FFu : 0u) << x << "," << y;
+    // The shared edge through the middle of pixels, slanted: still no seam, on a clear
+    // target or over another colour, and none in a mask made from the shape.
+    s.Paths[0] = PathOf({{10.5f, 10}, {0, 10}, {0, 0}, {9.25f, 0}}, 1);
+    s.Paths[1] = PathOf({{9.25f, 0}, {10.5f, 10}}, 1, 2);
+    s.Paths[2] = PathOf({{9.25f, 0}, {20, 0}, {20, 10}, {10.5f, 10}}, 2);
+    Bitmap clear(24, 12);
+    Bitmap red = test::Filled(24, 12, 0xFFFF0000u);
+    DrawShape(clear, s, Params());
+    DrawShape(red, s, Params());
+    CoverageMask mask(24, 12);
+    DrawShapeToMask(mask, s, kPixels);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(clear.Pixel(x, y), 0xFF0000FFu) << x << "," << y;
+            ASSERT_EQ(red.Pixel(x, y), 0xFF0000FFu) << x << "," << y;
+            ASSERT_EQ(mask.Row(y)[x], 255) << x << "," << y;
+        }
+    // Two different colours share the edge pixels in proportion.
+    s.Fills[1] = Solid({0, 255, 0, 255});
+    Bitmap mixed(24, 12);
+    DrawShape(mixed, s, Params());
+    // In row 4 the edge runs from x = 9.75 to 9.875: 81% of pixel 9 is blue, 19% green.
+    EXPECT_TRUE(Near(mixed.Pixel(9, 4), 0xFF0030CFu, 2));
 
     // A square with a reversed square inside: a ring, the hole untouched.
     Shape ring;
