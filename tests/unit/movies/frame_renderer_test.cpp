@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "MovieFixtures.h"
 #include "SwfWriter.h"
+#include "ThirdPartyMovies.h"
 #include "common/Error.h"
 #include "movies/FrameRenderer.h"
 
@@ -14,6 +16,7 @@ using kv::Bitmap;
 using kv::Rect;
 using kv::movies::FrameRenderer;
 using kv::movies::MoviePlayer;
+using kv::test::ThirdPartyMovie;
 
 using Rows = std::vector<std::string>;
 
@@ -377,6 +380,46 @@ TEST(FrameRenderer, PlaysAndDrawsAMovieFromItsBytes) {
         EXPECT_EQ(b.Pixel(75, 75), expected[i].second) << "tick " << i;
         EXPECT_EQ(p.CurrentFrame(), std::min<uint32_t>(static_cast<uint32_t>(i), 1)) << "tick " << i;
         p.Advance();
+    }
+}
+
+// Movies other programs wrote, drawn at their stage size and set against those programs'
+// pictures of the same frames: the mean difference of a colour channel, with the
+// pictures' transparent parts over white as the movies' background is.
+TEST(FrameRenderer, ThirdPartyMoviesLookAsTheirWritersDrewThem) {
+    KV_REQUIRE_MOVIE_FIXTURES();
+    // the drawings differ where anti-aliasing and glyph hinting differ: most in text
+    const std::map<std::string, double> limits = {
+        {"testsrc.swf", 0.5}, {"red.swf", 0.5}, {"blue.swf", 0.5}, {"hd.swf", 0.5},
+        {"colors.swf", 0.5}, {"transforms.swf", 2}, {"clip.swf", 5}, {"paint.swf", 5},
+        {"linestyles.swf", 6}, {"fonts.swf", 15}, {"shapes.swf", 24}, {"shapes-zws.swf", 24},
+    };
+    for (const ThirdPartyMovie& m : ThirdPartyMovie::All()) {
+        SCOPED_TRACE(m.Name);
+        ASSERT_TRUE(limits.count(m.Name)) << "a movie without a limit";
+        MoviePlayer p(std::make_shared<kv::movies::Movie>(kv::movies::ReadMovieFile(m.File())));
+        FrameRenderer r;
+        Bitmap b(m.Width, m.Height);
+        for (int frame = 1; frame <= m.References; ++frame) {
+            r.Render(p, b, Rect{0, 0, m.Width, m.Height});
+            const Bitmap ref = m.Reference(frame);
+            ASSERT_EQ(ref.Width(), m.Width);
+            ASSERT_EQ(ref.Height(), m.Height);
+            double sum = 0;
+            for (int y = 0; y < m.Height; ++y)
+                for (int x = 0; x < m.Width; ++x) {
+                    const uint32_t ours = b.Pixel(x, y), theirs = ref.Pixel(x, y);
+                    const int alpha = static_cast<int>(theirs >> 24);
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int over = (static_cast<int>((theirs >> shift) & 255) * alpha + 255 * (255 - alpha)) / 255;
+                        sum += std::abs(static_cast<int>((ours >> shift) & 255) - over);
+                    }
+                }
+            EXPECT_LT(sum / (3.0 * m.Width * m.Height), limits.at(m.Name)) << "frame " << frame;
+            EXPECT_EQ(p.CurrentFrame(), static_cast<uint32_t>(frame - 1));
+            p.Advance();
+        }
+        EXPECT_TRUE(r.Messages().empty());
     }
 }
 
