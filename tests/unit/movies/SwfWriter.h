@@ -2,13 +2,13 @@
 // A small writer of test movies, tag by tag.
 //
 //   using namespace kv::test::swf;
-//   BitWriter shape;                                  // a DefineShape body
-//   shape.U16(1).Rect(0, 2000, 0, 2000);
-//   shape.Append(FillStyles({Solid(Red)})).Append(LineStyles({}));
-//   shape.Append(ShapeRecords(1, 0).Move(0, 0).Fill1(1).Line(2000, 0).Line(0, 2000).End().Data());
-//   Bytes file = Movie({Tag(kDefineShape, shape.Data()), Place(Placement{.Depth = 1, .Id = 1}),
-//                       ShowFrame(), EndTag()});                  // FWS, version 10
-//   Bytes packed = Movie(tags, {.Packing = 'Z'});                 // or 'C'
+//   Bytes file = Movie({Square(1, Solid({255, 0, 0})),              // DefineShape3: a red square
+//                       Place({.Depth = 1, .Id = 1, .Matrix = BitWriter().Translate(200, 0).Data()}),
+//                       ShowFrame(), EndTag()});                   // FWS, version 10
+//   Bytes packed = Movie(tags, {.Packing = 'Z'});                  // or 'C'
+//   ShapeRecords r(1, 1);                                          // any shape, edge by edge
+//   r.Change(std::pair{0, 0}, {}, 1u, 1u).Line(2000, 0).Curve(0, 500, -500, 0).End();
+//   Bytes tag = DefineShape(3, 2, FillStyles({Solid({0, 0, 255, 128})}), LineStyles({Line(40, {})}), r);
 //
 // BitWriter writes byte fields (little-endian) and bit fields (most significant bit
 // first); a byte field after bit fields starts on the next byte. The helpers below give
