@@ -15,6 +15,9 @@ namespace {
 
 // Characters drawn inside characters (buttons in buttons) stop at this depth.
 constexpr int kMaxDrawNesting = MoviePlayer::kMaxNesting + 8;
+// At most this many characters are drawn in a frame: buttons that hold each other
+// several times over would otherwise multiply without end.
+constexpr int kMaxDrawsPerFrame = 50000;
 // The gap between an edit text's bounds and its text, twips (two pixels).
 constexpr float kTextGutter = 40;
 
@@ -215,6 +218,7 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
             toMask_ = false;
             maskTarget_ = nullptr;
             maskLevel_ = 0;
+            drawsLeft_ = kMaxDrawsPerFrame;
             DrawList(player.Root(), placement.ToPixels, ColorTransform{}, 0);
         }
     }
@@ -300,7 +304,8 @@ void FrameRenderer::Paint(const Shape& shape, const Matrix& m, const ColorTransf
 void FrameRenderer::DrawCharacter(const Character& c, const std::shared_ptr<const Character>& ptr,
                                   const PlacedObject* o, const TimelineState* owner, const Matrix& m,
                                   const ColorTransform& cx, int nest) {
-    if (nest > kMaxDrawNesting) return;
+    if (nest > kMaxDrawNesting || drawsLeft_ <= 0) return;
+    --drawsLeft_;
     if (const auto* shape = std::get_if<Shape>(&c.Body)) {
         Paint(*shape, m, cx);
     } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {

@@ -84,6 +84,7 @@ private:
     CoverageMask* maskTarget_ = nullptr;
     std::vector<std::unique_ptr<CoverageMask>> maskPool_;
     size_t maskLevel_ = 0;
+    int drawsLeft_ = 0;
     uint64_t frame_ = 0;
 
     std::unordered_map<const Character*, std::unique_ptr<Prepared>> prepared_;

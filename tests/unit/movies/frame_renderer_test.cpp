@@ -291,6 +291,13 @@ TEST(FrameRenderer, ButtonsInTheirUpStateBitmapsPlacedAloneNoDeviceText) {
     EXPECT_EQ(b.Pixel(65, 55), kWhitePx);
     EXPECT_EQ(b.Pixel(5, 5), kWhitePx) << "no glyphs of the device-font field";
     EXPECT_EQ(b.Pixel(0, 50), kWhitePx) << "nor its border";
+
+    // a button that holds itself twice: the drawing ends, and what it holds shows
+    kv::movies::Button twice;
+    twice.UpRecords = {{3, 1, {}, {}}, {3, 2, {}, {}}, {1, 3, Matrix::Translate(200, 200), {}}};
+    Bitmap nested = RenderFrame({MakeFrame({Define(1, RectCharacter(0, 0, 200, 200, kRed)),
+                                            Define(3, MakeCharacter(twice)), Place(1, 3)})});
+    EXPECT_EQ(nested.Pixel(15, 15), kRedPx);
 }
 
 TEST(FrameRenderer, BitmapCacheHoldsOnlyTheBitmapsOfTheDictionary) {
