@@ -3,7 +3,9 @@
 // rectangle with its proportions kept ("show all"), centred, the background colour
 // around and behind it. The display list is walked in depth order with the matrices and
 // colour transforms of every level; masks (objects with a clip depth) clip the depths
-// above them; text is drawn from its fonts' glyph outlines.
+// above them; text is drawn from its fonts' glyph outlines (text in device fonts is not
+// drawn); buttons show their up state (sprites inside a button are not drawn). Nothing
+// is drawn outside the stage: the bars beside it show the background colour.
 //
 // The renderer keeps caches across frames: decoded bitmaps (only those of characters
 // bound in the player's dictionary now, so memory stays flat while a movie defines a
