@@ -471,8 +471,11 @@ void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
             out[i] = at(Wrap(i0, w, repeat_), Wrap(j0, h, repeat_));
             continue;
         }
-        const uint32_t fx = static_cast<uint32_t>((u - std::floor(u)) * 256) & 0xFF;
-        const uint32_t fy = static_cast<uint32_t>((v - std::floor(v)) * 256) & 0xFF;
+        auto weight = [](double t) {
+            const double f = t - std::floor(t);
+            return f >= 0 && f < 1 ? static_cast<uint32_t>(f * 256) & 0xFF : 0u;
+        };
+        const uint32_t fx = weight(u), fy = weight(v);
         const int x0 = Wrap(i0, w, repeat_), x1 = Wrap(i0 + 1, w, repeat_);
         const int y0 = Wrap(j0, h, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
         out[i] = Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);

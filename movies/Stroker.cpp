@@ -71,7 +71,8 @@ void Stroker::Stroke(const PointF* points, size_t count, bool joinEnds, const St
 // appended) and turns by `angle` radians, within the curve tolerance of the circle.
 void Stroker::Arc(PointF centre, PointF from, float angle, float h) {
     const double step = h > kCurveTolerance ? 2 * std::acos(1 - kCurveTolerance / h) : std::numbers::pi / 2;
-    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(angle) / step)), 1, 256);
+    const double steps = std::ceil(std::fabs(angle) / step);
+    const int n = steps >= 1 ? static_cast<int>(std::min(steps, 256.0)) : 1;
     for (int k = 1; k <= n; ++k) {
         const double a = angle * k / n, c = std::cos(a), s = std::sin(a);
         poly_.push_back({static_cast<float>(centre.X + from.X * c - from.Y * s),

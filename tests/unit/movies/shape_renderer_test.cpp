@@ -489,6 +489,27 @@ TEST(ShapeRenderer, NothingIsDrawnOutsideTheClipBoxTheTargetOrTheMask) {
                 ASSERT_EQ(target.Pixel(x, y), box.Contains(x, y) ? 0xFFFFFFFFu : sentinel)
                     << x << "," << y << " box " << box.Left << "," << box.Top << "," << box.Right << "," << box.Bottom;
     }
+    // Damaged values (not-a-number and infinite coordinates, huge widths and matrices)
+    // draw what they can and stay inside the box.
+    Shape wild;
+    wild.Fills.push_back(BlackToWhite(FillKind::FocalGradient, {NAN, 0, 0, INFINITY, 0, 0}));
+    wild.Fills.push_back(Solid({255, 255, 255, 255}));
+    LineStyle thick = Line(65535);
+    thick.JoinStyle = LineStyle::Join::Miter;
+    thick.MiterLimit = NAN;
+    wild.Lines.push_back(thick);
+    wild.Paths.push_back(PathOf({{NAN, 3}, {1e30f, -1e30f}, {5, INFINITY}, {-1e9f, 4}}, 1, 2, 1));
+    wild.Paths.push_back(RectPath(2, 2, 8, 8, 2, 0, 1));
+    for (const Matrix& m : {kPixels, Matrix{1e30f, 0, 0, 1e30f, 0, 0}, Matrix{NAN, 1, 1, 0, 0, 0}}) {
+        Bitmap target = test::Filled(20, 12, sentinel);
+        DrawParams p = Params(m);
+        p.ClipBox = {3, 4, 17, 9};
+        DrawShape(target, wild, p);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (!p.ClipBox.Contains(x, y)) ASSERT_EQ(target.Pixel(x, y), sentinel) << x << "," << y;
+    }
+
     // A mask smaller than the target limits the drawing to itself.
     CoverageMask small(5, 3, 255);
     Bitmap target = test::Filled(20, 12, sentinel);
