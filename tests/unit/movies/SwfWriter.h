@@ -208,7 +208,7 @@ struct MovieOptions {
     int32_t Width = 11000, Height = 8000;  // twips
     uint16_t FrameRate = 0x1800;
     uint16_t DeclaredFrames = 1;
-    std::optional<uint32_t> DeclaredLength;  // default: the true uncompressed length
+    std::optional<uint32_t> DeclaredLength = {};  // default: the true uncompressed length
 };
 
 // The body after the first 8 bytes: frame size, rate, frame count, then the tags.
@@ -397,13 +397,13 @@ inline Bytes Square(uint16_t id, const Bytes& fill, int32_t size = 2000, int kin
 
 struct Placement {
     uint16_t Depth = 1;
-    std::optional<uint16_t> Id;
+    std::optional<uint16_t> Id = {};
     bool Move = false;
-    std::optional<Bytes> Matrix;       // BitWriter().Matrix(...).Data()
-    std::optional<Bytes> Colors;       // BitWriter().ColorTransform({..4..}, {..4..}).Data()
-    std::optional<uint16_t> Ratio;
-    std::optional<std::string> Name;
-    std::optional<uint16_t> ClipDepth;
+    std::optional<Bytes> Matrix = {};       // BitWriter().Matrix(...).Data()
+    std::optional<Bytes> Colors = {};       // BitWriter().ColorTransform({..4..}, {..4..}).Data()
+    std::optional<uint16_t> Ratio = {};
+    std::optional<std::string> Name = {};
+    std::optional<uint16_t> ClipDepth = {};
 };
 
 // PlaceObject2, or PlaceObject3 (with a class name and a blur filter, which the reader

@@ -563,7 +563,7 @@ TEST(MovieReader, ActionsWithTheirFramesAndTargets) {
     struct Expect {
         Op Kind;
         uint32_t Frame = 0;
-        std::string Text;
+        std::string Text = {};
         bool AndPlay = false;
     };
     const Bytes pool = swf::Action(0x88, BitWriter().U16(2).String("zero").String("scene2").Data());
