@@ -37,9 +37,12 @@ public:
         RegisterWindowClass();
         RECT area{0, 0, 0, 0};
         if (visible && parent) GetClientRect(parent, &area);
-        hwnd_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0), 0, 0,
-                                area.right, area.bottom, parent, nullptr, GetModuleHandleW(nullptr), this);
+        // Shown once made: a player made visible inside a parent that is not shown yet
+        // drew nothing on screen under Wine.
+        hwnd_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, area.right, area.bottom, parent,
+                                nullptr, GetModuleHandleW(nullptr), this);
         if (!hwnd_) throw Error("Cannot create the movie player window: " + SystemErrorText(GetLastError()));
+        if (visible) ShowWindow(hwnd_, SW_SHOWNA);
     }
 
     ~BuiltInFlash() override {

@@ -136,7 +136,31 @@ touch "$HOST_DONE"
 check "the host program ends after its host window went" wait_ended "$HOST_PID" 10
 
 # --- a movie show ------------------------------------------------------------------------
-# A Flash show in the preview goes here: make_host_show with --flash, start_host, and the
-# movie's pixels moving inside the host.
+# The preview plays the first movie: a 6-second test pattern by ffmpeg, its 320x240 stage
+# filling the host as ffmpeg decodes it, with its frame counter moving.
+MOVIES=${KV_MOVIE_FIXTURES:-}
+# like_pattern FILE: the host's part of the cut-out is ffmpeg's first test-pattern frame
+# within a mean error of 5 %.
+like_pattern() {
+  local host mae
+  host=$(mktemp "$WORK/host.XXXX.png")
+  convert "$1" -crop "${HOST_W}x${HOST_H}+$M+$M" +repage "$host"
+  mae=$(compare -metric MAE "$host" "$MOVIES/testsrc-0001.png" null: 2>&1 | sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p')
+  rm -f "$host"
+  awk -v m="${mae:-1}" 'BEGIN { exit !(m < 0.05) }'
+}
+ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 6 -c:v mjpeg -f swf "$WORK/pattern.swf" ||
+  { fail "ffmpeg could not write the movie"; finish; }
+show=$(make_host_show movie --flash "$WORK/pattern.swf") || exit 1
+if start_host "$show"; then
+  check "movie: the first movie fills the host as ffmpeg decodes it" \
+    poll 10 eval 'f=$(host_shot movie) && like_pattern "$f"'
+  a=$(host_shot counter-a); sleep 1.2; b=$(host_shot counter-b)
+  # The counter digit, right of the middle of the 320x240 stage.
+  check "movie: its frame counter moves" differs "$a" "$b" $((M + 250)) $((M + 85)) 40 70
+  check "movie: nothing of the preview outside the host" frame_intact "$b"
+  touch "$HOST_DONE"
+  check "movie: the host program ends after its host window went" wait_ended "$HOST_PID" 10
+fi
 
 finish
