@@ -38,6 +38,30 @@ inline uint32_t Lerp(uint32_t p0, uint32_t p1, uint32_t f) {
     return rb | ag;
 }
 
+// Four neighbours (top left, top right, bottom left, bottom right) weighted by fx across
+// and fy down (0..256): down first, then across, with the same rounding either way built.
+inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k256 = _mm_set1_epi16(256);
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p01))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p10)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i down = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(k256, wy)), _mm_mullo_epi16(bottom, wy)), k128), 8);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(fx));
+    const __m128i across = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(down, _mm_sub_epi16(k256, wx)),
+                                    _mm_mullo_epi16(_mm_srli_si128(down, 8), wx)),
+                      k128),
+        8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(across, across)));
+#else
+    return Lerp(Lerp(p00, p10, fy), Lerp(p01, p11, fy), fx);
+#endif
+}
+
 uint32_t Premultiply(Rgba c) {
     return static_cast<uint32_t>(c.A) << 24 | Mul8(c.R, c.A) << 16 | Mul8(c.G, c.A) << 8 | Mul8(c.B, c.A);
 }
@@ -139,23 +163,59 @@ void BlendPixelsCovers(uint32_t* dst, const uint32_t* src, int len, const uint8_
 
 // ---- sampling helpers -----------------------------------------------------------------
 
-int SpreadIndex(float t, Gradient::Spread spread) {
-    switch (spread) {
-    case Gradient::Spread::Pad:
-        break;
-    case Gradient::Spread::Repeat:
-        if (!std::isfinite(t)) return 0;
-        t -= std::floor(t);
-        break;
-    case Gradient::Spread::Reflect:
-        if (!std::isfinite(t)) return 0;
-        t = std::fmod(std::fabs(t), 2.0f);
-        if (t > 1) t = 2 - t;
-        break;
+// The ramp entry for position t along the gradient, spread beyond 0..1 as S says.
+template <Gradient::Spread S>
+inline int SpreadIndex(float t) {
+    constexpr float kWhole = 4194304.0f;  // 2^22: beyond, a float has no fraction left to spread
+    if constexpr (S == Gradient::Spread::Repeat) {
+        if (!(std::fabs(t) < kWhole)) return 0;
+        t -= static_cast<float>(static_cast<int>(t));
+        if (t < 0) t += 1;
+    } else if constexpr (S == Gradient::Spread::Reflect) {
+        const float u = std::fabs(t);
+        if (!(u < kWhole)) return 0;
+        const int k = static_cast<int>(u);
+        t = u - static_cast<float>(k);
+        if (k & 1) t = 1 - t;
     }
     if (!(t > 0)) return 0;
     if (t >= 1) return 255;
     return static_cast<int>(t * 255.0f + 0.5f);
+}
+
+enum class GradientShape : uint8_t { Linear, Radial, Focal };
+
+// One run of gradient pixels from gradient-square point (gx0, gy0), stepping (dx, dy).
+template <Gradient::Spread S>
+void GradientRun(const uint32_t* ramp, GradientShape shape, float focal, float gx0, float gy0, float dx, float dy,
+                 int len, uint32_t* out) {
+    constexpr float kHalf = 16384.0f, kInv = 1.0f / 16384.0f;
+    switch (shape) {
+    case GradientShape::Linear: {
+        const float t0 = (gx0 + kHalf) * (0.5f * kInv), dt = dx * (0.5f * kInv);
+        for (int i = 0; i < len; ++i) out[i] = ramp[SpreadIndex<S>(t0 + dt * static_cast<float>(i))];
+        break;
+    }
+    case GradientShape::Radial:
+        for (int i = 0; i < len; ++i) {
+            const float gx = (gx0 + dx * static_cast<float>(i)) * kInv, gy = (gy0 + dy * static_cast<float>(i)) * kInv;
+            out[i] = ramp[SpreadIndex<S>(std::sqrt(gx * gx + gy * gy))];
+        }
+        break;
+    case GradientShape::Focal: {
+        // The gradient runs from the focal point (f, 0) to the unit circle: t is how far
+        // the point lies along the ray from the focus to where the ray meets the circle.
+        const float f = focal, rest = 1 - f * f;
+        for (int i = 0; i < len; ++i) {
+            const float ex = (gx0 + dx * static_cast<float>(i)) * kInv - f;
+            const float ey = (gy0 + dy * static_cast<float>(i)) * kInv;
+            const float dd = ex * ex + ey * ey, fd = f * ex;
+            const float t = dd > 0 ? dd / (std::sqrt(fd * fd + dd * rest) - fd) : 0.0f;
+            out[i] = ramp[SpreadIndex<S>(t)];
+        }
+        break;
+    }
+    }
 }
 
 // A bitmap coordinate as a whole number, kept where int arithmetic is safe.
@@ -166,6 +226,7 @@ inline int FloorIndex(double v) {
 }
 
 inline int Wrap(int i, int n, bool repeat) {
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) return i;
     if (repeat) {
         i %= n;
         return i < 0 ? i + n : i;
@@ -326,34 +387,19 @@ void Paint::FetchGradient(int x, int y, int len, uint32_t* out) {
     const double px = x + 0.5, py = y + 0.5;
     const float gx0 = static_cast<float>(inverse_.A * px + inverse_.C * py + inverse_.Tx);
     const float gy0 = static_cast<float>(inverse_.B * px + inverse_.D * py + inverse_.Ty);
-    const float dx = inverse_.A, dy = inverse_.B;
-    constexpr float kHalf = 16384.0f, kInv = 1.0f / 16384.0f;
-    switch (kind_) {
-    case Kind::Linear:
-        for (int i = 0; i < len; ++i) {
-            const float gx = gx0 + dx * static_cast<float>(i);
-            out[i] = ramp_[SpreadIndex((gx + kHalf) * (0.5f * kInv), spread_)];
-        }
+    const GradientShape shape = kind_ == Kind::Linear   ? GradientShape::Linear
+                                : kind_ == Kind::Radial ? GradientShape::Radial
+                                                        : GradientShape::Focal;
+    switch (spread_) {
+    case Gradient::Spread::Pad:
+        GradientRun<Gradient::Spread::Pad>(ramp_, shape, focal_, gx0, gy0, inverse_.A, inverse_.B, len, out);
         break;
-    case Kind::Radial:
-        for (int i = 0; i < len; ++i) {
-            const float gx = gx0 + dx * static_cast<float>(i), gy = gy0 + dy * static_cast<float>(i);
-            out[i] = ramp_[SpreadIndex(std::sqrt(gx * gx + gy * gy) * kInv, spread_)];
-        }
+    case Gradient::Spread::Repeat:
+        GradientRun<Gradient::Spread::Repeat>(ramp_, shape, focal_, gx0, gy0, inverse_.A, inverse_.B, len, out);
         break;
-    default: {
-        // The gradient runs from the focal point (f, 0) to the unit circle: t is how far
-        // the point lies along the ray from the focus to where the ray meets the circle.
-        const float f = focal_, rest = 1 - f * f;
-        for (int i = 0; i < len; ++i) {
-            const float ex = (gx0 + dx * static_cast<float>(i)) * kInv - f;
-            const float ey = (gy0 + dy * static_cast<float>(i)) * kInv;
-            const float dd = ex * ex + ey * ey, fd = f * ex;
-            const float t = dd > 0 ? dd / (std::sqrt(fd * fd + dd * rest) - fd) : 0.0f;
-            out[i] = ramp_[SpreadIndex(t, spread_)];
-        }
+    case Gradient::Spread::Reflect:
+        GradientRun<Gradient::Spread::Reflect>(ramp_, shape, focal_, gx0, gy0, inverse_.A, inverse_.B, len, out);
         break;
-    }
     }
 }
 
@@ -377,7 +423,7 @@ void Paint::FetchBitmapAxis(int x, int y, int len, uint32_t* out) {
         if (w > 2 * len + 16) {
             // A few pixels from a wide picture: each from its four neighbours.
             for (int i = 0; i < len; ++i)
-                out[i] = Lerp(Lerp(row0[c0[i]], row0[c1[i]], fx[i]), Lerp(row1[c0[i]], row1[c1[i]], fx[i]), fy);
+                out[i] = Bilinear(row0[c0[i]], row0[c1[i]], row1[c0[i]], row1[c1[i]], fx[i], fy);
             return;
         }
         // The two source rows blended once, then sampled across.
@@ -458,9 +504,10 @@ void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
                 continue;
             }
             const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
-            const int x0 = Wrap(i0, w, repeat_), x1 = Wrap(i0 + 1, w, repeat_);
-            const int y0 = Wrap(j0, h, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
-            out[i] = Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);
+            const int x0 = Wrap(i0, w, repeat_), y0 = Wrap(j0, h, repeat_);
+            const int x1 = repeat_ ? (x0 + 1 == w ? 0 : x0 + 1) : Wrap(i0 + 1, w, false);
+            const int y1 = repeat_ ? (y0 + 1 == h ? 0 : y0 + 1) : Wrap(j0 + 1, h, false);
+            out[i] = Bilinear(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), fx, fy);
         }
         return;
     }
@@ -478,7 +525,7 @@ void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
         const uint32_t fx = weight(u), fy = weight(v);
         const int x0 = Wrap(i0, w, repeat_), x1 = Wrap(i0 + 1, w, repeat_);
         const int y0 = Wrap(j0, h, repeat_), y1 = Wrap(j0 + 1, h, repeat_);
-        out[i] = Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);
+        out[i] = Bilinear(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), fx, fy);
     }
 }
 
