@@ -217,6 +217,17 @@ TEST(ShapeRenderer, LinearGradientsSpreadBeyondTheirEnds) {
             EXPECT_TRUE(Near(target.Pixel(x, 1), Grey(v), 2)) << "x=" << x << " spread " << static_cast<int>(c.spread);
         }
     }
+    // Mixed in linear light, halfway from black to white is sRGB 188, not 128; the colour
+    // transform applies to the mixed colours.
+    FillStyle linear = BlackToWhite(FillKind::LinearGradient, SquareTo(32.5f, 2, 16));
+    linear.Gradients.InterpolationMode = Gradient::Interpolation::LinearRgb;
+    Bitmap target(64, 4);
+    DrawShape(target, OneFill(linear, 0, 0, 64, 4), Params());
+    EXPECT_TRUE(Near(target.Pixel(32, 1), Grey(188), 2));
+    DrawParams p = Params();
+    p.Colors.Mul[1] = 0;  // no green
+    DrawShape(target, OneFill(BlackToWhite(FillKind::LinearGradient, SquareTo(32.5f, 2, 16)), 0, 0, 64, 4), p);
+    EXPECT_TRUE(Near(target.Pixel(32, 1), 0xFF800080u, 2));
 }
 
 TEST(ShapeRenderer, RadialAndFocalGradientsMeasureFromTheirCentreAndFocus) {
