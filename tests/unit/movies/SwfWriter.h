@@ -197,9 +197,9 @@ inline Bytes LzmaWithProperties(const Bytes& data) {
     lzma_end(&z);
     if (r != LZMA_STREAM_END) throw std::runtime_error("lzma failed");
     // The "alone" header: 5 property bytes and an 8-byte size, which the movie does not hold.
-    Bytes result(out.begin(), out.begin() + 5);
-    result.insert(result.end(), out.begin() + 13, out.end());
-    return result;
+    if (out.size() < 13) throw std::runtime_error("lzma output too short");
+    out.erase(out.begin() + 5, out.begin() + 13);
+    return out;
 }
 
 struct MovieOptions {
