@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "ThirdPartyMovies.h"
+#include "movies/FrameRenderer.h"
+#include "movies/MoviePlayer.h"
 #include "movies/SwfHeader.h"
 
 using kv::test::ThirdPartyMovie;
@@ -29,4 +32,73 @@ TEST(ThirdPartyMovies, HeadersReadAsTheirWritersDescribeThem) {
         if (m.Signature == "FWS") EXPECT_EQ(h.FileLength, std::filesystem::file_size(m.File()));
     }
     EXPECT_EQ(signatures, (std::set<std::string>{"FWS", "CWS", "ZWS"}));
+}
+
+namespace {
+
+// Where the reference is flat (its 7x7 neighbourhood one colour, so no edge, glyph or
+// anti-aliasing is near), our drawing has that colour too: the points inside every shape,
+// stroke and gradient band wide enough to have such a point, and the background around
+// them. Returns the share of such points that differ by more than the tolerance in some
+// channel, and the number of points looked at.
+struct FlatCheck {
+    double Mismatched = 0;
+    int Points = 0;
+    int FirstX = -1, FirstY = -1;
+};
+
+FlatCheck CompareFlatPoints(const kv::Bitmap& ours, const kv::Bitmap& ref, int tolerance) {
+    auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); };
+    FlatCheck result;
+    int bad = 0;
+    for (int y = 3; y < ref.Height() - 3; y += 2)
+        for (int x = 3; x < ref.Width() - 3; x += 2) {
+            const uint32_t c = ref.Pixel(x, y);
+            bool flat = true;
+            for (int dy = -3; dy <= 3 && flat; ++dy)
+                for (int dx = -3; dx <= 3 && flat; ++dx) {
+                    const uint32_t n = ref.Pixel(x + dx, y + dy);
+                    for (int s = 0; s < 24; s += 8) flat = flat && std::abs(channel(n, s) - channel(c, s)) <= 2;
+                }
+            if (!flat) continue;
+            ++result.Points;
+            const uint32_t o = ours.Pixel(x, y);
+            bool same = true;
+            for (int s = 0; s < 24; s += 8) same = same && std::abs(channel(o, s) - channel(c, s)) <= tolerance;
+            if (!same && bad++ == 0) result.FirstX = x, result.FirstY = y;
+        }
+    result.Mismatched = result.Points ? static_cast<double>(bad) / result.Points : 1;
+    return result;
+}
+
+}  // namespace
+
+// FreeHEP's scenes drawn by the engine against the same scenes drawn by Java2D, at the
+// points where the reference is flat; the first frame of each ffmpeg movie likewise.
+TEST(ThirdPartyMovies, FlatAreasHaveTheColoursTheirWritersDrew) {
+    KV_REQUIRE_MOVIE_FIXTURES();
+    for (const ThirdPartyMovie& m : ThirdPartyMovie::All()) {
+        SCOPED_TRACE(m.Name);
+        kv::movies::MoviePlayer player(std::make_shared<kv::movies::Movie>(kv::movies::ReadMovieFile(m.File())));
+        kv::movies::FrameRenderer renderer;
+        kv::Bitmap ours(m.Width, m.Height);
+        renderer.Render(player, ours, kv::Rect{0, 0, m.Width, m.Height});
+        // The references may leave places transparent: the player's white shows there.
+        kv::Bitmap ref = m.Reference(1);
+        for (int y = 0; y < ref.Height(); ++y)
+            for (int x = 0; x < ref.Width(); ++x) {
+                const uint32_t c = ref.Pixel(x, y), a = c >> 24;
+                uint32_t over = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    over |= (((c >> shift) & 255) * a + 255 * (255 - a)) / 255 << shift;
+                ref.SetPixel(x, y, over);
+            }
+        const FlatCheck check = CompareFlatPoints(ours, ref, 12);
+        // Java2D lays out and draws its text itself, where the movie holds FreeHEP's glyph
+        // outlines: the text lines of these two scenes stand a little apart.
+        const double allowed = m.Name.starts_with("shapes") ? 0.02 : m.Name == "fonts.swf" ? 0.005 : 0.0005;
+        EXPECT_GT(check.Points, m.Width * m.Height / 40);
+        EXPECT_LT(check.Mismatched, allowed) << check.Points << " points; the first that differs at "
+                                             << check.FirstX << "," << check.FirstY;
+    }
 }
