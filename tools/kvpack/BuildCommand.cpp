@@ -18,12 +18,14 @@
 #include "graphics/Jpeg.h"
 #include "graphics/Orientation.h"
 #include "graphics/Resample.h"
+#include "movies/Movie.h"
 #include "package/PackageWriter.h"
 #include "package/SaverPackage.h"
 #include "package/ShowSettings.h"
 #include "package/StyleList.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
+#include "tools/kvpack/MovieCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +184,19 @@ std::string MediaExtension(const fs::path& p) {
 void CheckFlashMovie(const fs::path& p, const kv::Bytes& data) {
     bool ok = data.size() >= 8 && (data[0] == 'F' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'W' && data[2] == 'S';
     if (!ok) throw kv::Error(Name(p) + ": not a Flash movie (no FWS, CWS or ZWS header)");
+}
+
+// What the built-in player will make of a movie of the show: nothing when it plays it,
+// else one warning a line. The movie is stored whatever is said (a player on the user's
+// machine may play more of it).
+std::vector<std::string> FlashMovieWarnings(const fs::path& p, const kv::Bytes& data) {
+    std::vector<std::string> warnings;
+    try {
+        for (const auto& w : MovieWarnings(kv::movies::ReadMovie(data, Name(p)))) warnings.push_back(Name(p) + ": " + w);
+    } catch (const kv::Error& e) {
+        warnings.push_back(std::string(e.what()) + "; the built-in player cannot play it");
+    }
+    return warnings;
 }
 
 struct PictureJob {
@@ -412,9 +427,11 @@ int BuildCommand(const std::vector<std::string>& argv) {
     std::vector<std::pair<std::string, kv::Bytes>> tracks;
     for (const auto& m : music) tracks.emplace_back(MediaExtension(m), ReadInput(m));
     std::vector<kv::Bytes> movies;
+    std::vector<std::string> movieWarnings;  // given once the file is made
     for (const auto& f : flash) {
         movies.push_back(ReadInput(f));
         CheckFlashMovie(f, movies.back());
+        for (auto& w : FlashMovieWarnings(f, movies.back())) movieWarnings.push_back(std::move(w));
     }
     kv::Bytes playerMovie;
     if (auto p = args.Value("player-movie")) {
@@ -449,6 +466,7 @@ int BuildCommand(const std::vector<std::string>& argv) {
     if (args.Has("frame")) writer.AddFramePicture(frameTile);
     writer.Finish();
     file.Commit();
+    for (const auto& w : movieWarnings) std::fprintf(stderr, "kvpack: warning: %s\n", w.c_str());
 
     if (!args.Has("quiet"))
         std::printf("%s: %llu bytes, %d pictures, %d Flash movies, %d music tracks%s\n", Name(out).c_str(),

@@ -14,6 +14,7 @@ int StylesCommand(const std::vector<std::string>& args);
 int RenderCommand(const std::vector<std::string>& args);
 int AnimateCommand(const std::vector<std::string>& args);
 int FrameCommand(const std::vector<std::string>& args);
+int MovieCommand(const std::vector<std::string>& args);
 int InstallerCommand(const std::vector<std::string>& args);
 
 // The installer program kvpack uses when none is given: deployer.exe beside kvpack, or

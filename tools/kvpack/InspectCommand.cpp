@@ -1,16 +1,19 @@
 // kvpack inspect: what a screensaver file holds.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "common/Error.h"
 #include "common/Files.h"
 #include "deployer/core/InstallNames.h"
 #include "deployer/core/InstallerFile.h"
+#include "movies/Movie.h"
 #include "package/SaverPackage.h"
 #include "package/ShowSettings.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
+#include "tools/kvpack/MovieCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +23,12 @@ namespace {
 const char* const kHelp = R"(usage: kvpack inspect FILE
 
 Shows what the screensaver file FILE holds: where its package starts, the trailer,
-every record (offset, tag, length, item index, extension), the show settings and the
-transition styles the show can use. For an installer file (made by kvpack installer)
-it shows where the screensaver it carries lies and then that screensaver's package.
-Exits with 1 when FILE holds neither a package nor a screensaver.
+every record (offset, tag, length, item index, extension), the show settings, the
+transition styles the show can use, and each Flash movie's format, stage, frame rate
+and frames, with what the built-in player does not play of it. For an installer file
+(made by kvpack installer) it shows where the screensaver it carries lies and then
+that screensaver's package. For a Flash movie (.swf) it shows the movie's facts.
+Exits with 1 when FILE holds neither a package, a screensaver nor a readable movie.
 )";
 
 const char* TagName(uint8_t tag) {
@@ -76,6 +81,50 @@ private:
     fs::path path_;
 };
 
+// The body of a Flash record: the movie's bytes after its media header.
+kv::Bytes ReadMovieBody(const fs::path& file, const kv::RecordInfo& r) {
+    const int64_t length = int64_t{r.Length} - static_cast<int64_t>(kv::MediaHeader::kSize);
+    kv::Bytes body(static_cast<size_t>(std::max<int64_t>(length, 0)));
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(r.Offset + 5 + kv::MediaHeader::kSize));
+    if (!in || !in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size())))
+        throw kv::Error("Stream read error");
+    return body;
+}
+
+void PrintMovies(const fs::path& file, const std::vector<kv::RecordInfo>& records) {
+    bool first = true;
+    for (const kv::RecordInfo& r : records) {
+        if (r.Tag != static_cast<uint8_t>(kv::RecordTag::Flash) || !r.Media) continue;
+        if (first) std::printf("Flash movies:\n");
+        first = false;
+        const std::string stored = kv::ExtractedFileName(kv::RecordTag::Flash, r.Media->Index, r.Media->Extension());
+        std::printf("  index %u (%s), %lld bytes\n", r.Media->Index, stored.c_str(),
+                    static_cast<long long>(r.Length) - static_cast<long long>(kv::MediaHeader::kSize));
+        try {
+            PrintMovieFacts(kv::movies::ReadMovie(ReadMovieBody(file, r), stored), "    ");
+        } catch (const kv::Error& e) {
+            std::printf("    unreadable   %s\n", e.what());
+        }
+    }
+}
+
+bool IsFlashMovie(const fs::path& file) {
+    char magic[3] = {};
+    std::ifstream in(file, std::ios::binary);
+    return in.read(magic, 3) && (magic[0] == 'F' || magic[0] == 'C' || magic[0] == 'Z') && magic[1] == 'W' &&
+           magic[2] == 'S';
+}
+
+int InspectMovie(const fs::path& file, const std::string& name) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(file, ec);
+    const kv::movies::Movie movie = kv::movies::ReadMovie(kv::ReadFileBytes(file), name);
+    std::printf("%s: %llu bytes, a Flash movie\n", name.c_str(), static_cast<unsigned long long>(size));
+    PrintMovieFacts(movie, "  ");
+    return 0;
+}
+
 int InspectSaver(const fs::path& file, const std::string& name) {
     std::error_code ec;
     const uint64_t size = fs::file_size(file, ec);
@@ -123,6 +172,7 @@ int InspectSaver(const fs::path& file, const std::string& name) {
     for (int style : state.Styles.Styles()) std::printf(" %d", style);
     std::printf("\n");
     if (styleCheckFailed) std::printf("warning: a picture show without usable styles: the screensaver refuses to start\n");
+    PrintMovies(file, *records);
     return 0;
 }
 
@@ -140,6 +190,7 @@ int InspectCommand(const std::vector<std::string>& argv) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw kv::Error(name + ": no such file");
     if (kv::ReadTrailer(file).MagicMatches()) return InspectSaver(file, name);
+    if (IsFlashMovie(file)) return InspectMovie(file, name);
 
     // Not a screensaver: perhaps an installer that carries one.
     kv::PayloadLocation at;

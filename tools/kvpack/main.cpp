@@ -28,6 +28,7 @@ const std::vector<Command>& Commands() {
         {"render", "one frame of a transition style as a picture", kvpack::RenderCommand},
         {"animate", "a whole transition through the player, every frame as a picture", kvpack::AnimateCommand},
         {"frame", "the picture frame a tile makes, with the show area's margins", kvpack::FrameCommand},
+        {"movie", "frames of a Flash movie as the built-in player draws them", kvpack::MovieCommand},
     };
     return commands;
 }

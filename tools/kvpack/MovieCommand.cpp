@@ -1,0 +1,438 @@
+// kvpack movie: frames of a Flash movie drawn by the built-in player, as pictures and as a
+// contact sheet; and what kvpack inspect and kvpack build say about movies.
+#include "tools/kvpack/MovieCommand.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/Error.h"
+#include "common/Files.h"
+#include "graphics/Canvas.h"
+#include "graphics/ImageFile.h"
+#include "graphics/Png.h"
+#include "graphics/Resample.h"
+#include "movies/FrameRenderer.h"
+#include "movies/MoviePlayer.h"
+#include "tools/kvpack/Cli.h"
+#include "tools/kvpack/Commands.h"
+#include "tools/kvpack/Sources.h"
+
+namespace fs = std::filesystem;
+using kv::movies::Character;
+using kv::movies::Movie;
+
+namespace kvpack {
+namespace {
+
+const char* const kHelp = R"(usage: kvpack movie --movie FILE.swf --frame N --out FILE.png [--size WxH]
+       kvpack movie --movie FILE.swf --frames LIST [--out DIR] [--sheet FILE.png] [--size WxH]
+
+Draws frames of a Flash movie as the screensaver's built-in player shows them. Frame N
+(1 is the first) is what the player shows after playing the movie from its start for
+N-1 ticks of its frame rate; actions that stop the timeline are followed, and sprites
+go on playing.
+
+  --movie FILE   the movie (.swf: FWS, CWS or ZWS)
+  --frame N      one frame, written to --out (.png or .ppm)
+  --frames LIST  frames such as 1,5,10-20, or 'all': each is written as DIR/NNNN.png
+                 (its number, 4 digits; DIR is made when missing) when --out is given,
+                 and put on the contact sheet when --sheet is given
+  --sheet FILE   a contact sheet (.png): the frames small, 8 to a row, each with its
+                 number below it; without --frames it shows all frames
+  --size WxH     the picture size: the stage is fitted into it with its proportions
+                 kept ("show all"), the background colour beside it (default: the
+                 stage's own size in pixels)
+
+What the built-in player does not play (sound, video, ActionScript 3 code, text in
+device fonts) is left out; a damaged movie plays the frames before its damage, and
+kvpack warns about it.
+)";
+
+// No picture, frame or contact sheet has more pixels than this.
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+constexpr int kSheetColumns = 8;
+constexpr int kThumbBox = 192;  // a thumbnail fits in this square
+constexpr int kGap = 4;
+
+// Digits 0-9 in a 3x5 grid, one row per 3 bits (high bit on the left), drawn 2x.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+constexpr int kDigitScale = 2;
+constexpr int kLabelHeight = 5 * kDigitScale + 4;
+
+void DrawNumber(kv::Bitmap& target, int x, int y, uint32_t value, uint32_t colour) {
+    for (char ch : std::to_string(value)) {
+        const uint8_t* glyph = kDigits[ch - '0'];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (glyph[row] & (4 >> col))
+                    target.Canvas().FillRect({x + col * kDigitScale, y + row * kDigitScale,
+                                              x + (col + 1) * kDigitScale, y + (row + 1) * kDigitScale},
+                                             colour);
+        x += 4 * kDigitScale;
+    }
+}
+
+// A frame list as written: 'all', or numbers and ranges. Checked against the movie later.
+struct FrameList {
+    bool All = false;
+    std::vector<std::pair<int, int>> Ranges;
+};
+
+FrameList ParseFrameList(const std::string& text) {
+    FrameList list;
+    if (text == "all") {
+        list.All = true;
+        return list;
+    }
+    size_t pos = 0;
+    for (;;) {
+        const size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const size_t dash = item.find('-');
+        int first, last;
+        if (dash == std::string::npos) {
+            first = last = ParseIntOption("frames", item, 1, INT_MAX);
+        } else {
+            first = ParseIntOption("frames", item.substr(0, dash), 1, INT_MAX);
+            last = ParseIntOption("frames", item.substr(dash + 1), 1, INT_MAX);
+            if (last < first) throw UsageError("--frames: '" + item + "' is an empty range");
+        }
+        list.Ranges.emplace_back(first, last);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return list;
+}
+
+// The chosen frames, 1-based, ascending, each once; an error for one beyond the movie.
+std::vector<uint32_t> ResolveFrames(const FrameList& list, uint32_t count, const std::string& name) {
+    std::vector<uint32_t> frames;
+    if (list.All) {
+        for (uint32_t f = 1; f <= count; ++f) frames.push_back(f);
+        return frames;
+    }
+    for (const auto& [first, last] : list.Ranges) {
+        if (static_cast<uint32_t>(last) > count)
+            throw kv::Error(kv::Format("frame %d is beyond the end of %s, which has %u frame%s",
+                                       first > static_cast<int>(count) ? first : last, name.c_str(), count,
+                                       count == 1 ? "" : "s"));
+        for (int f = first; f <= last; ++f) frames.push_back(static_cast<uint32_t>(f));
+    }
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
+std::string LowerExtension(const std::string& file) {
+    std::string ext = kv::PathToUtf8(kv::PathFromUtf8(file).extension());
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// Frames are written under temporary names and renamed into place only when the whole
+// run has succeeded; otherwise they are removed, with the folder if this run made it.
+class FrameFolder {
+public:
+    explicit FrameFolder(const fs::path& dir) : dir_(dir) {
+        std::error_code ec;
+        if (!fs::is_directory(dir_, ec)) {
+            if (fs::exists(dir_, ec)) throw kv::Error("--out: '" + kv::PathToUtf8(dir_) + "' is not a folder");
+            if (!fs::create_directories(dir_, ec) || ec)
+                throw kv::Error(kv::Format("Cannot create folder %s", kv::PathToUtf8(dir_).c_str()));
+            created_ = true;
+        }
+    }
+    ~FrameFolder() {
+        if (committed_) return;
+        std::error_code ec;
+        for (const auto& f : files_) fs::remove(f.first, ec);
+        if (created_) fs::remove(dir_, ec);
+    }
+    FrameFolder(const FrameFolder&) = delete;
+    FrameFolder& operator=(const FrameFolder&) = delete;
+
+    void Add(uint32_t number, const kv::Bitmap& frame) {
+        const std::string final = kv::Format("%04u.png", number);
+        files_.emplace_back(dir_ / kv::PathFromUtf8("." + final + ".part"), dir_ / kv::PathFromUtf8(final));
+        kv::WriteFileBytes(files_.back().first, kv::EncodePng(frame));
+    }
+    void Commit() {
+        for (const auto& [partial, final] : files_) {
+            std::error_code ec;
+            fs::rename(partial, final, ec);
+            if (ec) throw kv::Error(kv::Format("Cannot create file %s", kv::PathToUtf8(final).c_str()));
+        }
+        committed_ = true;
+    }
+
+private:
+    fs::path dir_;
+    std::vector<std::pair<fs::path, fs::path>> files_;  // partial name, final name
+    bool created_ = false;
+    bool committed_ = false;
+};
+
+// The contact sheet: thumbnails in rows of kSheetColumns, each with its frame number.
+class ContactSheet {
+public:
+    ContactSheet(int frameWidth, int frameHeight, size_t count) {
+        std::tie(thumbW_, thumbH_) = kv::FitWithin(frameWidth, frameHeight, kThumbBox, kThumbBox);
+        const int n = static_cast<int>(count);
+        columns_ = std::min(kSheetColumns, n);
+        const int rows = (n + columns_ - 1) / columns_;
+        const int64_t w = int64_t{columns_} * (thumbW_ + kGap) + kGap;
+        const int64_t h = int64_t{rows} * (thumbH_ + kLabelHeight + kGap) + kGap;
+        if (h > kv::kMaxPngSide || w * h > kMaxPixels)
+            throw kv::Error(kv::Format("--sheet: %d frames make a sheet too large to write; choose fewer with --frames", n));
+        sheet_ = kv::Bitmap(static_cast<int>(w), static_cast<int>(h));
+        sheet_.Canvas().FillRect({0, 0, sheet_.Width(), sheet_.Height()}, 0xFF303030u);
+    }
+    void Add(uint32_t number, const kv::Bitmap& frame) {
+        const int x = kGap + (added_ % columns_) * (thumbW_ + kGap);
+        const int y = kGap + (added_ / columns_) * (thumbH_ + kLabelHeight + kGap);
+        sheet_.Canvas().Draw(x, y, kv::ScaleBitmap(frame, thumbW_, thumbH_));
+        DrawNumber(sheet_, x, y + thumbH_ + 2, number, 0xFFFFFFFFu);
+        ++added_;
+    }
+    const kv::Bitmap& Picture() const { return sheet_; }
+
+private:
+    kv::Bitmap sheet_;
+    int thumbW_ = 0, thumbH_ = 0, columns_ = 1, added_ = 0;
+};
+
+void Warn(const std::string& name, const std::string& message) {
+    std::fprintf(stderr, "kvpack: warning: %s: %s\n", name.c_str(), message.c_str());
+}
+
+// ---- what the built-in player draws ----------------------------------------------------
+
+class DrawableWalk {
+public:
+    explicit DrawableWalk(const Movie& movie) {
+        for (const auto& frame : movie.Main.Frames)
+            for (const auto& command : frame.Commands)
+                if (const auto* define = std::get_if<kv::movies::DefineCommand>(&command))
+                    if (define->Body) definitions_[define->Id].push_back(define->Body.get());
+    }
+
+    // Whether the timeline places a drawable character (not as a mask).
+    bool Places(const kv::movies::Timeline& timeline, int depth) {
+        for (const auto& frame : timeline.Frames)
+            for (const auto& command : frame.Commands)
+                if (const auto* place = std::get_if<kv::movies::PlaceCommand>(&command))
+                    if (place->CharacterId && !place->ClipDepth && Id(*place->CharacterId, depth, false)) return true;
+        return false;
+    }
+
+private:
+    static constexpr int kMaxDepth = 32;
+
+    // Any character ever bound to id draws: ids may be bound again, and a sprite's frames
+    // see whatever is bound when they play.
+    bool Id(uint16_t id, int depth, bool inButton) {
+        auto it = definitions_.find(id);
+        if (it == definitions_.end()) return false;
+        for (const Character* c : it->second)
+            if (Draws(*c, depth, inButton)) return true;
+        return false;
+    }
+
+    bool Draws(const Character& c, int depth, bool inButton) {
+        using namespace kv::movies;
+        if (depth > kMaxDepth) return false;
+        if (const auto* shape = std::get_if<Shape>(&c.Body)) return !shape->Paths.empty();
+        if (std::holds_alternative<MorphShape>(c.Body)) return true;
+        if (const auto* text = std::get_if<Text>(&c.Body)) {
+            for (const auto& r : text->Records)
+                if (!r.Glyphs.empty()) return true;
+            return false;
+        }
+        if (const auto* edit = std::get_if<EditText>(&c.Body)) return edit->UseOutlines && edit->HasFont;
+        // A bitmap draws when placed by itself; a button's up state draws neither bitmaps
+        // nor sprites (the same sprite placed by itself does draw).
+        if (std::holds_alternative<BitmapData>(c.Body)) return !inButton;
+        if (std::holds_alternative<Font>(c.Body)) return false;
+        if (inButton && std::holds_alternative<Sprite>(c.Body)) return false;
+        // Buttons and sprites may hold each other: a character met again on the way down
+        // counts as drawing nothing there.
+        auto [memo, fresh] = memo_.try_emplace(&c, State::Visiting);
+        if (!fresh) return memo->second == State::Draws;
+        bool draws = false;
+        if (const auto* button = std::get_if<Button>(&c.Body)) {
+            for (const auto& r : button->UpRecords)
+                if ((draws = Id(r.CharacterId, depth + 1, true))) break;
+        } else if (const auto* sprite = std::get_if<Sprite>(&c.Body)) {
+            draws = Places(sprite->Frames, depth + 1);
+        }
+        memo_[&c] = draws ? State::Draws : State::Nothing;
+        return draws;
+    }
+
+    enum class State { Visiting, Draws, Nothing };
+    std::unordered_map<uint16_t, std::vector<const Character*>> definitions_;
+    std::unordered_map<const Character*, State> memo_;
+};
+
+std::string JoinNotPlayed(const Movie& movie) {
+    std::string out;
+    for (const auto& what : movie.NotPlayed) out += (out.empty() ? "" : ", ") + what;
+    return out;
+}
+
+std::string NothingDrawnWarning(const Movie& movie) {
+    std::string text = "the built-in player shows nothing of it but its background colour: no frame places a "
+                       "shape, text, button, sprite or bitmap it draws";
+    if (!movie.NotPlayed.empty()) text += " (it holds " + JoinNotPlayed(movie) + ", which it does not play)";
+    return text;
+}
+
+// "the 7 frames before it play", "the one frame before it plays", "no frame comes before it".
+std::string FramesBeforeFault(const Movie& movie) {
+    if (movie.FrameCount() == 0) return "no frame comes before it";
+    return movie.FrameCount() == 1 ? "the one frame before it plays"
+                                   : kv::Format("the %u frames before it play", movie.FrameCount());
+}
+
+std::string FaultWarning(const Movie& movie) {
+    return "the movie is damaged (" + *movie.Fault + "); " + FramesBeforeFault(movie);
+}
+
+}  // namespace
+
+std::string CompressionName(kv::movies::Compression packing) {
+    switch (packing) {
+    case kv::movies::Compression::None: return "FWS (no compression)";
+    case kv::movies::Compression::Zlib: return "CWS (zlib)";
+    case kv::movies::Compression::Lzma: return "ZWS (LZMA)";
+    }
+    return "unknown";
+}
+
+int StagePixels(int twips) { return static_cast<int>(std::lround(twips / 20.0)); }
+
+bool PlacesDrawable(const Movie& movie) { return DrawableWalk(movie).Places(movie.Main, 0); }
+
+std::vector<std::string> MovieWarnings(const Movie& movie) {
+    std::vector<std::string> warnings;
+    if (movie.Fault) warnings.push_back(FaultWarning(movie));
+    if (!PlacesDrawable(movie)) warnings.push_back(NothingDrawnWarning(movie));
+    return warnings;
+}
+
+void PrintMovieFacts(const Movie& movie, const std::string& indent) {
+    const char* in = indent.c_str();
+    std::printf("%sformat       %s, version %u\n", in, CompressionName(movie.Packing).c_str(), movie.Version);
+    std::printf("%sstage        %dx%d pixels\n", in, StagePixels(movie.Stage.Width()), StagePixels(movie.Stage.Height()));
+    std::printf("%sframe rate   %.4g fps\n", in, movie.FrameRate / 256.0);
+    if (movie.DeclaredFrameCount != movie.FrameCount())
+        std::printf("%sframes       %u (the header says %u)\n", in, movie.FrameCount(), movie.DeclaredFrameCount);
+    else
+        std::printf("%sframes       %u\n", in, movie.FrameCount());
+    std::printf("%snot played   %s\n", in, movie.NotPlayed.empty() ? "nothing" : JoinNotPlayed(movie).c_str());
+    if (movie.Fault)
+        std::printf("%sdamaged      %s (%s)\n", in, movie.Fault->c_str(), FramesBeforeFault(movie).c_str());
+    if (!PlacesDrawable(movie)) std::printf("%swarning: %s\n", in, NothingDrawnWarning(movie).c_str());
+}
+
+int MovieCommand(const std::vector<std::string>& argv) {
+    ParsedArgs args(argv, {{"movie", OptionKind::Value}, {"frame", OptionKind::Value}, {"frames", OptionKind::Value},
+                           {"out", OptionKind::Value},   {"sheet", OptionKind::Value}, {"size", OptionKind::Value}});
+    if (args.Help()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (!args.Positional().empty()) throw UsageError("unexpected argument '" + args.Positional().front() + "'");
+
+    // The command line first, all of it, before the movie is read.
+    const std::string name = args.Required("movie");
+    const bool single = args.Has("frame");
+    if (single && args.Has("frames")) throw UsageError("give --frame or --frames, not both");
+    std::optional<int> frameNumber;
+    FrameList list;
+    if (single) {
+        if (args.Has("sheet")) throw UsageError("--sheet belongs to --frames");
+        frameNumber = ParseIntOption("frame", *args.Value("frame"), 1, INT_MAX);
+        CheckOutputExtension("out", args.Required("out"));
+    } else {
+        if (!args.Has("frames") && !args.Has("sheet"))
+            throw UsageError("give --frame N --out FILE, or --frames LIST with --out DIR or --sheet FILE");
+        if (!args.Has("out") && !args.Has("sheet")) throw UsageError("--frames needs --out DIR or --sheet FILE");
+        list = ParseFrameList(args.Value("frames").value_or("all"));
+        if (auto sheet = args.Value("sheet"); sheet && LowerExtension(*sheet) != ".png")
+            throw UsageError("--sheet: '" + *sheet + "' must end in .png");
+    }
+    std::optional<std::pair<int, int>> size;
+    if (auto s = args.Value("size")) size = ParseSize("size", *s);
+
+    const fs::path moviePath = kv::PathFromUtf8(name);
+    std::error_code ec;
+    if (!fs::exists(moviePath, ec)) throw kv::Error(name + ": no such file");
+    if (fs::is_directory(moviePath, ec)) throw kv::Error(name + ": is a folder, not a movie");
+    auto movie = std::make_shared<const Movie>(kv::movies::ReadMovie(kv::ReadFileBytes(moviePath), name));
+    const uint32_t count = movie->FrameCount();
+    if (count == 0)
+        throw kv::Error(name + (movie->Fault ? ": the movie is damaged before its first frame (" + *movie->Fault + ")"
+                                             : std::string(": the movie has no frames")));
+    const std::vector<uint32_t> frames =
+        single ? ResolveFrames(FrameList{false, {{*frameNumber, *frameNumber}}}, count, name)
+               : ResolveFrames(list, count, name);
+
+    int width, height;
+    if (size) {
+        std::tie(width, height) = *size;
+    } else {
+        width = StagePixels(movie->Stage.Width());
+        height = StagePixels(movie->Stage.Height());
+        if (width < 1 || height < 1)
+            throw kv::Error(kv::Format("%s: its stage is %dx%d pixels: give --size WxH", name.c_str(), width, height));
+    }
+    if (int64_t{width} * height > kMaxPixels || width > kv::kMaxPngSide || height > kv::kMaxPngSide)
+        throw kv::Error(kv::Format("%s: a %dx%d picture is too large to draw: give a smaller --size", name.c_str(),
+                                   width, height));
+    if (movie->Fault) Warn(name, FaultWarning(*movie));
+
+    std::optional<ContactSheet> sheet;
+    if (args.Has("sheet")) sheet.emplace(width, height, frames.size());
+    std::optional<FrameFolder> folder;
+    if (!single && args.Has("out")) folder.emplace(kv::PathFromUtf8(*args.Value("out")));
+
+    kv::movies::MoviePlayer player(movie);
+    kv::movies::FrameRenderer renderer;
+    renderer.OnMessage = [&](const std::string& message) { Warn(name, message); };
+    kv::Bitmap frame(width, height);
+    uint32_t shown = 1;  // the frame the player shows now, as the command numbers them
+    for (uint32_t number : frames) {
+        for (; shown < number; ++shown) player.Advance();
+        renderer.Render(player, frame, kv::Rect{0, 0, width, height});
+        if (single) kv::SaveImageFile(frame, kv::PathFromUtf8(*args.Value("out")));
+        if (folder) folder->Add(number, frame);
+        if (sheet) sheet->Add(number, frame);
+    }
+
+    // The sheet is written in full before the frames are renamed into place, and only
+    // then renamed itself: a failure leaves neither.
+    std::optional<kv::AtomicFileWriter> sheetFile;
+    if (sheet) {
+        sheetFile.emplace(kv::PathFromUtf8(*args.Value("sheet")));
+        sheetFile->Write(kv::EncodePng(sheet->Picture()));
+    }
+    if (folder) folder->Commit();
+    if (sheetFile) sheetFile->Commit();
+    return 0;
+}
+
+}  // namespace kvpack
