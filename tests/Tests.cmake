@@ -99,6 +99,9 @@ if(NOT KV_WINDOWS)
     add_test(NAME cli.${stem} COMMAND bash ${script} $<TARGET_FILE:kvpack>)
     set_tests_properties(cli.${stem} PROPERTIES ENVIRONMENT "KV_ROOT=${KV_ROOT}")
   endforeach()
+  # kvpack movie also draws the shared third-party movies.
+  set_tests_properties(cli.movie PROPERTIES FIXTURES_REQUIRED movie_fixtures
+    ENVIRONMENT "KV_ROOT=${KV_ROOT};KV_MOVIE_FIXTURES=${KV_MOVIE_FIXTURES}")
 elseif(NOT KV_WIN64)
   add_test(NAME win32.programs
     COMMAND bash ${KV_ROOT}/tests/win32-check.sh ${CMAKE_BINARY_DIR}/bin kvpack.exe showcase.scr deployer.exe)

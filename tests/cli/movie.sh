@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# kvpack movie, and what kvpack inspect and kvpack build say about movies: on movies that
+# ffmpeg writes here, and on the shared FreeHEP movies when KV_MOVIE_FIXTURES names them.
+. "$(dirname "$0")/lib.sh"
+SWF_TAGS=${KV_ROOT:-$(dirname "$0")/../..}/tests/movies/swf_tags.py
+
+# Motion-JPEG frames (a picture each frame, as bitmaps the player draws), ffmpeg's own
+# decoding of them, and the same movie compressed both ways.
+ff() { ffmpeg -nostdin -v error -y "$@"; }
+ff -f lavfi -i testsrc=size=320x240:rate=10 -t 2 -c:v mjpeg -f swf "$WORK/testsrc.swf"
+mkdir -p "$WORK/ref"
+ff -i "$WORK/testsrc.swf" -sws_flags bicubic+full_chroma_int+full_chroma_inp+accurate_rnd "$WORK/ref/%04d.png"
+[ "$(ls "$WORK/ref" | wc -l)" -eq 20 ] || { echo "ffmpeg did not write the 20 frames"; exit 1; }
+python3 - "$WORK/testsrc.swf" "$WORK/testsrc-cws.swf" <<'PY'
+import sys, zlib
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(b'CWS' + data[3:8] + zlib.compress(data[8:]))
+PY
+python3 "$SWF_TAGS" --zws "$WORK/testsrc.swf" "$WORK/testsrc-zws.swf"
+# Video streams and sound, which the built-in player does not play.
+ff -f lavfi -i testsrc=size=320x240:rate=10 -t 1 -c:v flv -f swf "$WORK/video.swf"
+ff -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine=frequency=440 -t 1 -c:v mjpeg -c:a mp3 \
+  -f swf "$WORK/sound.swf"
+head -c 80000 "$WORK/testsrc.swf" >"$WORK/cut.swf"  # ends inside the eighth picture
+
+size() { identify -format '%wx%h' "$1"; }
+px() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# mae A B: the mean absolute difference of two pictures of one size, 0 to 1.
+mae() { compare -metric MAE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# Frame N is ffmpeg's frame N, and not its neighbour: the first, a middle and the last.
+for case in "1 2" "5 6" "20 19"; do
+  read -r n other <<<"$case"
+  ref=$WORK/ref/$(printf %04d "$n").png
+  check "frame $n" "$KVPACK" movie --movie "$WORK/testsrc.swf" --frame "$n" --out "$WORK/f$n.png"
+  check "frame $n is 320x240" [ "$(size "$WORK/f$n.png")" = 320x240 ]
+  d=$(mae "$WORK/f$n.png" "$ref")
+  check "frame $n is ffmpeg's (MAE $d)" below "$d" 0.0005
+  d=$(mae "$WORK/f$n.png" "$WORK/ref/$(printf %04d "$other").png")
+  check "frame $n is not frame $other (MAE $d)" below 0.001 "$d"
+done
+
+# --size: the stage fitted with its proportions kept, the background colour (white: the
+# movie sets none) in the bars above and below.
+check "--size 400x400" "$KVPACK" movie --movie "$WORK/testsrc.swf" --frame 1 --out "$WORK/fit.png" --size 400x400
+check "fitted size" [ "$(size "$WORK/fit.png")" = 400x400 ]
+for y in 0 49 350 399; do
+  check "bar at y $y is white" [ "$(px "$WORK/fit.png" 200 "$y")" = "srgb(255,255,255)" ]
+done
+convert "$WORK/fit.png" -crop 400x300+0+50 +repage "$WORK/fit-stage.png"
+convert "$WORK/ref/0001.png" -resize '400x300!' "$WORK/ref-400.png"
+d=$(mae "$WORK/fit-stage.png" "$WORK/ref-400.png")
+check "the stage fills 400x300 between the bars (MAE $d)" below "$d" 0.01
+
+# --frames: files named by frame number, each the picture --frame gives.
+check "--frames" "$KVPACK" movie --movie "$WORK/testsrc.swf" --frames 5,1,10-12,5 --out "$WORK/list"
+check "frames written: $(ls "$WORK/list" | tr '\n' ' ')" \
+  [ "$(ls -A "$WORK/list" | tr '\n' ' ')" = "0001.png 0005.png 0010.png 0011.png 0012.png " ]
+check "0005.png is frame 5" cmp -s "$WORK/list/0005.png" "$WORK/f5.png"
+
+# --sheet: 20 thumbnails of 192x144, 8 to a row with 4-pixel gaps, 14 pixels for each
+# number; the first and the last in their places.
+check "--sheet" "$KVPACK" movie --movie "$WORK/testsrc.swf" --sheet "$WORK/sheet.png"
+check "sheet size $(size "$WORK/sheet.png")" [ "$(size "$WORK/sheet.png")" = 1572x490 ]
+thumb() { convert "$WORK/sheet.png" -crop "192x144+$((4 + $2 * 196))+$((4 + $3 * 162))" +repage "$1"; }
+thumb "$WORK/t1.png" 0 0
+thumb "$WORK/t20.png" 3 2
+convert "$WORK/ref/0001.png" -resize '192x144!' "$WORK/r1.png"
+convert "$WORK/ref/0020.png" -resize '192x144!' "$WORK/r20.png"
+d=$(mae "$WORK/t1.png" "$WORK/r1.png") && check "first thumbnail is frame 1 (MAE $d)" below "$d" 0.02
+d=$(mae "$WORK/t20.png" "$WORK/r20.png") && check "last thumbnail is frame 20 (MAE $d)" below "$d" 0.02
+d=$(mae "$WORK/t20.png" "$WORK/r1.png") && check "last thumbnail is not frame 1 (MAE $d)" below 0.03 "$d"
+check "--frames with --sheet" "$KVPACK" movie --movie "$WORK/testsrc.swf" --frames 1-3 --sheet "$WORK/three.png"
+check "a sheet of 3 is one row" [ "$(size "$WORK/three.png")" = 592x166 ]
+
+# A damaged movie plays the frames before the damage, with one warning.
+"$KVPACK" movie --movie "$WORK/cut.swf" --frame 7 --out "$WORK/cut7.png" 2>"$WORK/cut.err"
+check "damaged movie: frame 7 drawn" [ -f "$WORK/cut7.png" ]
+check "damaged movie: one warning: $(cat "$WORK/cut.err")" [ "$(wc -l <"$WORK/cut.err")" -eq 1 ]
+check "damaged movie: the warning names the damage" \
+  grep -q "^kvpack: warning: $WORK/cut.swf: the movie is damaged (it ends inside tag 21 at byte [0-9]*); the 7 frames before it play$" "$WORK/cut.err"
+d=$(mae "$WORK/cut7.png" "$WORK/ref/0007.png") && check "damaged movie: frame 7 is ffmpeg's (MAE $d)" below "$d" 0.0005
+"$KVPACK" inspect "$WORK/cut.swf" >"$WORK/cut.txt"
+grep -q '^  damaged .*(the 7 frames before it play)$' "$WORK/cut.txt" || fail "inspect damaged: $(cat "$WORK/cut.txt")"
+
+O=$WORK/out
+expect_failure "missing movie" "$WORK/none.swf: no such file" movie --movie "$WORK/none.swf" --frame 1 --out "$O/f.png"
+expect_failure "not a movie" "not a Flash movie" movie --movie "$SWF_TAGS" --frame 1 --out "$O/f.png"
+expect_failure "frame beyond the end" "frame 21 is beyond the end of $WORK/testsrc.swf, which has 20 frames" \
+  movie --movie "$WORK/testsrc.swf" --frame 21 --out "$O/f.png"
+expect_failure "damaged movie, frame beyond what was read" "which has 7 frames" \
+  movie --movie "$WORK/cut.swf" --frame 8 --out "$O/f.png"
+expect_failure "a list beyond the end" "frame 25" movie --movie "$WORK/testsrc.swf" --frames 1,19-25 --out "$O/d"
+expect_failure "frame 0" "--frame" movie --movie "$WORK/testsrc.swf" --frame 0 --out "$O/f.png"
+expect_failure "bad --frames" "--frames" movie --movie "$WORK/testsrc.swf" --frames 3-1 --out "$O/d"
+expect_failure "bad --size" "--size" movie --movie "$WORK/testsrc.swf" --frame 1 --size 400 --out "$O/f.png"
+expect_failure "--size too large" "too large" movie --movie "$WORK/testsrc.swf" --frame 1 --size 32768x32768 --out "$O/f.png"
+expect_failure "--frame and --frames" "not both" movie --movie "$WORK/testsrc.swf" --frame 1 --frames 2 --out "$O/f.png"
+expect_failure "sheet not PNG" "--sheet" movie --movie "$WORK/testsrc.swf" --sheet "$O/s.jpg"
+expect_failure "--frames without output" "--out" movie --movie "$WORK/testsrc.swf" --frames 1
+expect_failure "output folder missing" "$O/no/f.png" movie --movie "$WORK/testsrc.swf" --frame 1 --out "$O/no/f.png"
+
+# inspect: a movie given directly, compressed either way; what is not played.
+facts() {  # FILE FORMAT STAGE RATE FRAMES NOT-PLAYED
+  "$KVPACK" inspect "$1" >"$WORK/facts.txt" || fail "inspect $1: exit status"
+  local want
+  want=$(printf '  format       %s\n  stage        %s pixels\n  frame rate   %s fps\n  frames       %s\n  not played   %s' \
+    "$2" "$3" "$4" "$5" "$6")
+  check "inspect $(basename "$1"): $(cat "$WORK/facts.txt")" [ "$(sed -n '2,6p' "$WORK/facts.txt")" = "$want" ]
+}
+facts "$WORK/testsrc.swf" "FWS (no compression), version 4" 320x240 10 "20 (the header says 0)" nothing
+facts "$WORK/testsrc-cws.swf" "CWS (zlib), version 4" 320x240 10 "20 (the header says 0)" nothing
+facts "$WORK/testsrc-zws.swf" "ZWS (LZMA), version 4" 320x240 10 "20 (the header says 0)" nothing
+facts "$WORK/video.swf" "FWS (no compression), version 6" 320x240 10 10 video
+facts "$WORK/sound.swf" "FWS (no compression), version 4" 160x120 10 "10 (the header says 0)" sound
+grep -q '^  warning: the built-in player shows nothing of it' <("$KVPACK" inspect "$WORK/video.swf") ||
+  fail "inspect: the video movie draws nothing"
+if "$KVPACK" inspect "$WORK/sound.swf" | grep -q warning; then fail "inspect: the sound movie draws its pictures"; fi
+
+# build: a video-stream movie is stored with a warning; a movie of pictures without.
+printf 'MZ' >"$WORK/program.exe"
+"$KVPACK" build --quiet --out "$WORK/Movies.scr" --program "$WORK/program.exe" \
+  --flash "$WORK/testsrc-cws.swf" "$WORK/video.swf" 2>"$WORK/build.err"
+check "build with a video movie succeeds" [ $? -eq 0 ]
+check "the screensaver is written" [ -f "$WORK/Movies.scr" ]
+check "build warns once, about the video movie: $(cat "$WORK/build.err")" \
+  [ "$(cat "$WORK/build.err")" = "kvpack: warning: $WORK/video.swf: the built-in player shows nothing of it but its background colour: no frame places a shape, text, button, sprite or bitmap it draws (it holds video, which it does not play)" ]
+"$KVPACK" build --quiet --out "$WORK/Pictures.scr" --program "$WORK/program.exe" \
+  --flash "$WORK/testsrc.swf" "$WORK/sound.swf" 2>"$WORK/build.err"
+check "no warning for movies of pictures: $(cat "$WORK/build.err")" [ ! -s "$WORK/build.err" ]
+# inspect of the screensaver: each movie record's facts after the settings.
+"$KVPACK" inspect "$WORK/Movies.scr" >"$WORK/saver.txt"
+check "inspect lists both movies" [ "$(grep -c '^  index [01] (kvclip[01].swf), [0-9]* bytes$' "$WORK/saver.txt")" -eq 2 ]
+grep -q '^    format       CWS (zlib), version 4$' "$WORK/saver.txt" || fail "saver: the CWS movie's format"
+grep -q '^    not played   video$' "$WORK/saver.txt" || fail "saver: the video movie's not-played list"
+
+# The FreeHEP movies (vector shapes and glyph outlines in one frame), when made.
+if [ -n "${KV_MOVIE_FIXTURES:-}" ]; then
+  M=$KV_MOVIE_FIXTURES
+  facts "$M/shapes.swf" "CWS (zlib), version 8" 600x600 20 1 nothing
+  facts "$M/shapes-zws.swf" "ZWS (LZMA), version 8" 600x600 20 1 nothing
+  check "FreeHEP sheet" "$KVPACK" movie --movie "$M/shapes.swf" --sheet "$WORK/shapes-sheet.png"
+  check "FreeHEP sheet: one 192x192 thumbnail" [ "$(size "$WORK/shapes-sheet.png")" = 200x214 ]
+  # The same drawing from either compression, close to Java2D's picture of the scene.
+  check "shapes.swf" "$KVPACK" movie --movie "$M/shapes.swf" --frame 1 --out "$WORK/shapes.png"
+  check "shapes-zws.swf" "$KVPACK" movie --movie "$M/shapes-zws.swf" --frame 1 --out "$WORK/shapes-zws.png"
+  check "CWS and ZWS draw alike" cmp -s "$WORK/shapes.png" "$WORK/shapes-zws.png"
+  # Glyphs are hinted differently there: the pictures are set side by side blurred (a
+  # blank page is 0.14 away).
+  convert "$M/shapes.png" -alpha off -blur 0x2 "$WORK/shapes-ref.png"
+  convert "$WORK/shapes.png" -blur 0x2 "$WORK/shapes-blur.png"
+  d=$(mae "$WORK/shapes-blur.png" "$WORK/shapes-ref.png") && check "shapes.swf near Java2D's (MAE $d)" below "$d" 0.06
+else
+  echo "KV_MOVIE_FIXTURES is not set: the FreeHEP movies are not checked"
+fi
+
+finish
