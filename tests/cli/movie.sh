@@ -118,6 +118,84 @@ grep -q '^  warning: the built-in player shows nothing of it' <("$KVPACK" inspec
   fail "inspect: the video movie draws nothing"
 if "$KVPACK" inspect "$WORK/sound.swf" | grep -q warning; then fail "inspect: the sound movie draws its pictures"; fi
 
+# Whether the player draws anything, judged without drawing: small movies that place a
+# red square in different ways, each drawn to see that the warning agrees with the frame.
+mkdir -p "$WORK/placed"
+python3 - "$WORK/placed" <<'PY'
+import struct, sys
+
+class Bits:
+    def __init__(s): s.bits = ''
+    def u(s, v, n): s.bits += format(v, '0%db' % n) if n else ''
+    def sb(s, v, n): s.u(v & ((1 << n) - 1), n)
+    def bytes(s):
+        b = s.bits + '0' * (-len(s.bits) % 8)
+        return bytes(int(b[i:i + 8], 2) for i in range(0, len(b), 8))
+
+def rect(x0, x1, y0, y1, n=15):
+    b = Bits(); b.u(n, 5)
+    for v in (x0, x1, y0, y1): b.sb(v, n)
+    return b.bytes()
+
+def tag(code, body=b''):
+    if len(body) < 63: return struct.pack('<H', code << 6 | len(body)) + body
+    return struct.pack('<HI', code << 6 | 63, len(body)) + body
+
+def shape(cid, size=2000):
+    b = Bits()
+    b.u(1, 4); b.u(0, 4)                    # one fill bit, no line bits
+    b.u(0, 1); b.u(0, 1); b.u(0, 1); b.u(1, 1); b.u(0, 1); b.u(1, 1)  # fill1 + moveto
+    b.u(1, 5); b.sb(0, 1); b.sb(0, 1); b.u(1, 1)
+    for dx, dy in ((size, 0), (0, size), (-size, 0), (0, -size)):
+        b.u(1, 1); b.u(1, 1); b.u(11, 4); b.u(1, 1); b.sb(dx, 13); b.sb(dy, 13)
+    b.u(0, 6)
+    return tag(2, struct.pack('<H', cid) + rect(0, size, 0, size) + b'\x01\x00\xff\x00\x00' + b'\x00' + b.bytes())
+
+def place(depth, cid, clip=None):
+    flags = 0x02 | (0x40 if clip else 0)
+    body = bytes([flags]) + struct.pack('<HH', depth, cid) + (struct.pack('<H', clip) if clip else b'')
+    return tag(26, body)
+
+def sprite(cid, inner):
+    return tag(39, struct.pack('<HH', cid, 1) + inner + tag(1) + tag(0))
+
+def button(cid, child):
+    rec = bytes([0x09]) + struct.pack('<HH', child, 1) + b'\x00' + b'\x00'
+    return tag(34, struct.pack('<HBH', cid, 0, 0) + rec + b'\x00')
+
+def device_text(cid):
+    return tag(37, struct.pack('<H', cid) + rect(0, 4000, 0, 400) + bytes([0x80, 0x00]) + b'\x00' + b'hello\x00')
+
+def movie(path, tags):
+    body = rect(0, 4000, 0, 3000) + struct.pack('<HH', 10 << 8, 1) + tag(9, b'\x20\x40\x60') + tags + tag(1) + tag(0)
+    open(path, 'wb').write(b'FWS' + bytes([8]) + struct.pack('<I', 8 + len(body)) + body)
+
+# Each movie: a blue-grey background and, but for the first, a red 100x100 square placed
+# in some way, at the stage's top left.
+d = sys.argv[1]
+movie(d + '/background.swf', b'')
+movie(d + '/shape.swf', shape(1) + place(1, 1))
+movie(d + '/mask-only.swf', shape(1) + place(1, 1, clip=5))
+movie(d + '/sprite.swf', shape(1) + sprite(2, place(1, 1)) + place(1, 2))
+movie(d + '/empty-sprite.swf', shape(1) + sprite(2, b'') + place(1, 2))
+movie(d + '/button.swf', shape(1) + button(2, 1) + place(1, 2))
+movie(d + '/button-sprite.swf', shape(1) + sprite(2, place(1, 1)) + button(3, 2) + place(1, 3))
+movie(d + '/device-text.swf', device_text(1) + place(1, 1))
+PY
+for case in "background warn" "shape draws" "mask-only warn" "sprite draws" "empty-sprite warn" \
+  "button draws" "button-sprite warn" "device-text warn"; do
+  read -r name verdict <<<"$case"
+  m=$WORK/placed/$name.swf
+  "$KVPACK" inspect "$m" >"$WORK/placed.txt" || fail "$name: inspect exit status"
+  warned=draws && grep -q '^  warning: the built-in player shows nothing' "$WORK/placed.txt" && warned=warn
+  check "$name: $warned, expected $verdict" [ "$warned" = "$verdict" ]
+  check "$name: drawn" "$KVPACK" movie --movie "$m" --frame 1 --out "$WORK/placed/$name.png"
+  want="srgb(32,64,96)" && [ "$verdict" = draws ] && want="srgb(255,0,0)"
+  check "$name: the square's corner is $want" [ "$(px "$WORK/placed/$name.png" 20 20)" = "$want" ]
+done
+grep -q '^  not played   device-font text$' <("$KVPACK" inspect "$WORK/placed/device-text.swf") ||
+  fail "device-font text is listed as not played"
+
 # build: a video-stream movie is stored with a warning; a movie of pictures without.
 printf 'MZ' >"$WORK/program.exe"
 "$KVPACK" build --quiet --out "$WORK/Movies.scr" --program "$WORK/program.exe" \
