@@ -84,6 +84,22 @@ d=$(mae "$WORK/cut7.png" "$WORK/ref/0007.png") && check "damaged movie: frame 7 
 "$KVPACK" inspect "$WORK/cut.swf" >"$WORK/cut.txt"
 grep -q '^  damaged .*(the 7 frames before it play)$' "$WORK/cut.txt" || fail "inspect damaged: $(cat "$WORK/cut.txt")"
 
+# A picture that cannot be decoded: its frame shows without it, and the message comes once.
+python3 - "$WORK/testsrc.swf" "$WORK/badjpeg.swf" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+sofs = [i for i in range(len(data) - 1) if data[i] == 0xFF and data[i + 1] == 0xC0]
+data[sofs[2] + 5:sofs[2] + 7] = b'\0\0'  # the third picture's height: 0
+open(sys.argv[2], 'wb').write(data)
+PY
+"$KVPACK" movie --movie "$WORK/badjpeg.swf" --frames 2-5 --out "$WORK/badjpeg" 2>"$WORK/badjpeg.err"
+check "undecodable picture: frames written" [ "$(ls "$WORK/badjpeg" | wc -l)" -eq 4 ]
+check "undecodable picture: one warning: $(cat "$WORK/badjpeg.err")" [ "$(wc -l <"$WORK/badjpeg.err")" -eq 1 ]
+check "undecodable picture: the warning says why" \
+  grep -q "^kvpack: warning: $WORK/badjpeg.swf: .*JPEG error" "$WORK/badjpeg.err"
+check "undecodable picture: its frame shows the background" [ "$(px "$WORK/badjpeg/0003.png" 100 100)" = "srgb(255,255,255)" ]
+d=$(mae "$WORK/badjpeg/0004.png" "$WORK/ref/0004.png") && check "the next frame is whole (MAE $d)" below "$d" 0.0005
+
 O=$WORK/out
 expect_failure "missing movie" "$WORK/none.swf: no such file" movie --movie "$WORK/none.swf" --frame 1 --out "$O/f.png"
 expect_failure "not a movie" "not a Flash movie" movie --movie "$SWF_TAGS" --frame 1 --out "$O/f.png"
@@ -226,7 +242,7 @@ if [ -n "${KV_MOVIE_FIXTURES:-}" ]; then
   check "CWS and ZWS draw alike" cmp -s "$WORK/shapes.png" "$WORK/shapes-zws.png"
   # Glyphs are hinted differently there: the pictures are set side by side blurred (a
   # blank page is 0.14 away).
-  convert "$M/shapes.png" -alpha off -blur 0x2 "$WORK/shapes-ref.png"
+  convert "$M/shapes.png" -background white -alpha remove -alpha off -blur 0x2 "$WORK/shapes-ref.png"
   convert "$WORK/shapes.png" -blur 0x2 "$WORK/shapes-blur.png"
   d=$(mae "$WORK/shapes-blur.png" "$WORK/shapes-ref.png") && check "shapes.swf near Java2D's (MAE $d)" below "$d" 0.06
 else
