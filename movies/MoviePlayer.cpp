@@ -62,6 +62,7 @@ const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) 
 void MoviePlayer::Advance() {
     ++tick_;
     actionsLeft_ = kMaxActionsPerTick;
+    spritesLeft_ = kMaxSpriteInstances;
     TimelineState& root = *root_;
     const uint32_t n = root.FrameCount();
     if (root.Playing && n > 0) {
@@ -80,6 +81,7 @@ void MoviePlayer::Advance() {
 
 void MoviePlayer::GotoFrame(uint32_t n) {
     actionsLeft_ = kMaxActionsPerTick;
+    spritesLeft_ = kMaxSpriteInstances;
     Goto(*root_, n);
     RunActions();
 }
@@ -150,7 +152,8 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
 }
 
 std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, const Character& body) {
-    if (parent.Nesting + 1 > kMaxNesting || liveSprites_ >= kMaxSpriteInstances) return nullptr;
+    if (parent.Nesting + 1 > kMaxNesting || liveSprites_ >= kMaxSpriteInstances || spritesLeft_ <= 0) return nullptr;
+    --spritesLeft_;
     auto s = std::make_shared<TimelineState>();
     s->Frames = &std::get<Sprite>(body.Body).Frames;
     s->Parent = parent.weak_from_this();

@@ -67,7 +67,9 @@ class MoviePlayer {
 public:
     // Sprites nested deeper than this are placed without a timeline and show nothing.
     static constexpr int kMaxNesting = 32;
-    // At most this many sprite instances live at once; further ones show nothing.
+    // At most this many sprite instances live at once, and at most this many are made in
+    // one tick (or one GotoFrame call): a sprite that places itself again and again ends.
+    // Further ones show nothing.
     static constexpr int kMaxSpriteInstances = 4096;
     // At most this many actions run in one tick (or one GotoFrame call); the rest of that
     // tick's actions are dropped, so that actions that goto each other end.
@@ -149,6 +151,7 @@ private:
     bool caseSensitive_ = true;  // names and variables (movies before version 7 ignore case)
     uint64_t tick_ = 0;
     int actionsLeft_ = kMaxActionsPerTick;
+    int spritesLeft_ = kMaxSpriteInstances;  // instances this tick may still make
     std::vector<QueuedActions> queue_;
 };
 

@@ -253,6 +253,16 @@ TEST(MoviePlayer, RecursionAndActionLoopsAreBounded) {
         p.Advance();
         EXPECT_LE(p.SpriteInstances(), MoviePlayer::kMaxSpriteInstances);
     }
+    {  // a sprite that places itself twice at one depth: each copy replaces the last, so
+       // few live at once, but each tick makes only a bounded number
+        auto movie = MakeMovie({MakeFrame({Define(1, SpriteCharacter({MakeFrame({Place(1, 1), Place(1, 1)}),
+                                                                       MakeFrame({Remove(1)})})),
+                                           Place(1, 1)})});
+        MoviePlayer p(movie);
+        EXPECT_LE(p.SpriteInstances(), MoviePlayer::kMaxNesting);
+        for (int i = 0; i < 3; ++i) p.Advance();
+        EXPECT_LE(p.SpriteInstances(), MoviePlayer::kMaxNesting);
+    }
     {  // two frames that go to each other: each tick ends
         auto movie = MakeMovie({MakeFrame({Actions({GotoAction(1)})}), MakeFrame({Actions({GotoAction(0)})})});
         MoviePlayer p(movie);
