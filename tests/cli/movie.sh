@@ -112,6 +112,14 @@ expect_failure "frame 0" "--frame" movie --movie "$WORK/testsrc.swf" --frame 0 -
 expect_failure "bad --frames" "--frames" movie --movie "$WORK/testsrc.swf" --frames 3-1 --out "$O/d"
 expect_failure "bad --size" "--size" movie --movie "$WORK/testsrc.swf" --frame 1 --size 400 --out "$O/f.png"
 expect_failure "--size too large" "too large" movie --movie "$WORK/testsrc.swf" --frame 1 --size 32768x32768 --out "$O/f.png"
+python3 -c 'import struct, sys
+body = b"\0" + struct.pack("<HHH", 10 << 8, 1, 1 << 6) + b"\0\0"  # no stage, one empty frame
+open(sys.argv[1], "wb").write(b"FWS\x08" + struct.pack("<I", 8 + len(body)) + body)' "$WORK/nostage.swf"
+expect_failure "a stage of no pixels" "its stage is 0x0 pixels: give --size" \
+  movie --movie "$WORK/nostage.swf" --frame 1 --out "$O/f.png"
+check "a stage of no pixels drawn with --size" "$KVPACK" movie --movie "$WORK/nostage.swf" --frame 1 --size 30x20 \
+  --out "$WORK/nostage.png"
+check "... all background" [ "$(convert "$WORK/nostage.png" -format '%k' info:)" = 1 ]
 expect_failure "--frame and --frames" "not both" movie --movie "$WORK/testsrc.swf" --frame 1 --frames 2 --out "$O/f.png"
 expect_failure "sheet not PNG" "--sheet" movie --movie "$WORK/testsrc.swf" --sheet "$O/s.jpg"
 expect_failure "--frames without output" "--out" movie --movie "$WORK/testsrc.swf" --frames 1
