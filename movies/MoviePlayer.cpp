@@ -47,6 +47,13 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie) : movie_(std::move(
     if (movie_->Background) background_ = *movie_->Background;
     root_ = std::make_shared<TimelineState>();
     root_->Frames = &movie_->Main;
+    longestTimeline_ = movie_->FrameCount();
+    for (const Frame& f : movie_->Main.Frames)
+        for (const FrameCommand& command : f.Commands)
+            if (const auto* define = std::get_if<DefineCommand>(&command); define && define->Body)
+                if (const auto* sprite = std::get_if<Sprite>(&define->Body->Body))
+                    longestTimeline_ = std::max<uint64_t>(longestTimeline_, sprite->Frames.Frames.size());
+    ResetBudgets();
     if (root_->FrameCount() > 0) ApplyFrame(*root_, 0, true, nullptr);
     RunActions();
 }
@@ -61,8 +68,7 @@ const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) 
 
 void MoviePlayer::Advance() {
     ++tick_;
-    actionsLeft_ = kMaxActionsPerTick;
-    spritesLeft_ = kMaxSpriteInstances;
+    ResetBudgets();
     TimelineState& root = *root_;
     const uint32_t n = root.FrameCount();
     if (root.Playing && n > 0) {
@@ -80,10 +86,15 @@ void MoviePlayer::Advance() {
 }
 
 void MoviePlayer::GotoFrame(uint32_t n) {
-    actionsLeft_ = kMaxActionsPerTick;
-    spritesLeft_ = kMaxSpriteInstances;
+    ResetBudgets();
     Goto(*root_, n);
     RunActions();
+}
+
+void MoviePlayer::ResetBudgets() {
+    actionsLeft_ = kMaxActionsPerTick;
+    spritesLeft_ = kMaxSpriteInstances;
+    framesLeft_ = 4 * longestTimeline_ + 4096;
 }
 
 void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse) {
@@ -170,6 +181,9 @@ void MoviePlayer::Goto(TimelineState& t, uint32_t frame) {
     if (n == 0) return;
     frame = std::min(frame, n - 1);
     if (frame == t.Current) return;
+    const uint64_t cost = frame > t.Current ? frame - t.Current : uint64_t{frame} + 1;
+    if (cost > framesLeft_) return;
+    framesLeft_ -= cost;
     if (frame > t.Current) {
         for (uint32_t f = t.Current + 1; f <= frame; ++f) ApplyFrame(t, f, f == frame, nullptr);
     } else {

@@ -72,7 +72,9 @@ public:
     // Further ones show nothing.
     static constexpr int kMaxSpriteInstances = 4096;
     // At most this many actions run in one tick (or one GotoFrame call); the rest of that
-    // tick's actions are dropped, so that actions that goto each other end.
+    // tick's actions are dropped, so that actions that goto each other end. The gotos of a
+    // tick carry out at most a few times the frames of the longest timeline (a goto backward carries out
+    // the frames from the first); a goto past that does nothing.
     static constexpr int kMaxActionsPerTick = 1000;
 
     // Shows the first frame: its commands are carried out and its actions run.
@@ -133,6 +135,7 @@ private:
     void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
     std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body);
     void Goto(TimelineState& t, uint32_t frame);
+    void ResetBudgets();
     void Rebuild(TimelineState& t, uint32_t frame);
     void StepSprites(TimelineState& t);
     void RunActions();
@@ -152,6 +155,8 @@ private:
     uint64_t tick_ = 0;
     int actionsLeft_ = kMaxActionsPerTick;
     int spritesLeft_ = kMaxSpriteInstances;  // instances this tick may still make
+    uint64_t framesLeft_ = 0;                // frames the gotos of this tick may still carry out
+    uint64_t longestTimeline_ = 0;           // frames of the main timeline or the longest sprite
     std::vector<QueuedActions> queue_;
 };
 

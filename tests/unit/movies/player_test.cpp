@@ -263,6 +263,18 @@ TEST(MoviePlayer, RecursionAndActionLoopsAreBounded) {
         for (int i = 0; i < 3; ++i) p.Advance();
         EXPECT_LE(p.SpriteInstances(), MoviePlayer::kMaxNesting);
     }
+    {  // gotos back and forth over a long timeline: past a few times its frames they stop
+        std::vector<Action> actions;
+        for (int i = 0; i < 400; ++i) actions.insert(actions.end(), {GotoAction(2999), GotoAction(2)});
+        actions.push_back(GotoAction(2999));
+        std::vector<Frame> frames(3000);
+        frames[1] = MakeFrame({Actions(actions)});
+        MoviePlayer p(MakeMovie(std::move(frames)));
+        p.Advance();
+        EXPECT_EQ(p.CurrentFrame(), 2u);
+        p.GotoFrame(2999);  // a new call has a budget of its own
+        EXPECT_EQ(p.CurrentFrame(), 2999u);
+    }
     {  // two frames that go to each other: each tick ends
         auto movie = MakeMovie({MakeFrame({Actions({GotoAction(1)})}), MakeFrame({Actions({GotoAction(0)})})});
         MoviePlayer p(movie);
