@@ -16,6 +16,7 @@
 #include "graphics/Png.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
+#include "tools/kvpack/FrameFiles.h"
 #include "tools/kvpack/Sources.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionPlayer.h"
@@ -44,29 +45,9 @@ frames in order on one line.
                 with its progress
 )";
 
-// Digits 0-9 in a 3x5 grid, one row per 3 bits (high bit on the left).
-constexpr uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-constexpr int kScale = 2;
-constexpr int kLabelHeight = 5 * kScale + 4;
+constexpr int kLabelHeight = kNumberHeight + 4;
 constexpr int kThumbWidth = 160;
 constexpr int kGap = 4;
-
-void DrawNumber(kv::Bitmap& target, int x, int y, int value, uint32_t colour) {
-    const std::string text = std::to_string(value);
-    for (char ch : text) {
-        const uint8_t* glyph = kDigits[ch - '0'];
-        for (int row = 0; row < 5; ++row)
-            for (int col = 0; col < 3; ++col)
-                if (glyph[row] & (4 >> col))
-                    target.Canvas().FillRect({x + col * kScale, y + row * kScale, x + (col + 1) * kScale,
-                                              y + (row + 1) * kScale},
-                                             colour);
-        x += 4 * kScale;
-    }
-}
 
 struct Thumb {
     kv::Bitmap Picture;
@@ -89,47 +70,6 @@ kv::Bitmap ContactSheet(const std::vector<Thumb>& thumbs) {
     return sheet;
 }
 
-// Frames are written under temporary names and renamed into place only when the whole
-// run has succeeded; otherwise they are removed, with the folder if this run made it.
-class FrameFolder {
-public:
-    explicit FrameFolder(const fs::path& dir) : dir_(dir) {
-        std::error_code ec;
-        if (!fs::is_directory(dir_, ec)) {
-            if (fs::exists(dir_, ec)) throw kv::Error("--out: '" + kv::PathToUtf8(dir_) + "' is not a folder");
-            if (!fs::create_directories(dir_, ec) || ec)
-                throw kv::Error(kv::Format("Cannot create folder %s", kv::PathToUtf8(dir_).c_str()));
-            created_ = true;
-        }
-    }
-    ~FrameFolder() {
-        if (committed_) return;
-        std::error_code ec;
-        for (const auto& p : partial_) fs::remove(p, ec);
-        if (created_) fs::remove(dir_, ec);
-    }
-    void Add(const kv::Bitmap& frame) {
-        const int number = static_cast<int>(partial_.size()) + 1;
-        partial_.push_back(dir_ / kv::PathFromUtf8(kv::Format(".frame-%03d.png.part", number)));
-        kv::WriteFileBytes(partial_.back(), kv::EncodePng(frame));
-    }
-    void Commit() {
-        for (size_t i = 0; i < partial_.size(); ++i) {
-            const fs::path final = dir_ / kv::PathFromUtf8(kv::Format("frame-%03d.png", static_cast<int>(i) + 1));
-            std::error_code ec;
-            fs::rename(partial_[i], final, ec);
-            if (ec) throw kv::Error(kv::Format("Cannot create file %s", kv::PathToUtf8(final).c_str()));
-        }
-        committed_ = true;
-    }
-    size_t Count() const { return partial_.size(); }
-
-private:
-    fs::path dir_;
-    std::vector<fs::path> partial_;
-    bool created_ = false;
-    bool committed_ = false;
-};
 
 }  // namespace
 
@@ -191,7 +131,7 @@ int AnimateCommand(const std::vector<std::string>& argv) {
     host.OnPresent = [&](const kv::Bitmap& frame) {
         if (!player.Busy() || failure) return;
         try {
-            folder.Add(frame);
+            folder.Add(kv::Format("frame-%03d.png", static_cast<int>(folder.Count()) + 1), frame);
             if (sheetFile) {
                 kv::Bitmap thumb(tw, th);
                 thumb.Canvas().StretchDraw({0, 0, tw, th}, frame);
@@ -224,7 +164,10 @@ int AnimateCommand(const std::vector<std::string>& argv) {
     if (sheetFile) kv::SaveImageFile(ContactSheet(thumbs), kv::PathFromUtf8(*sheetFile));
     folder.Commit();
     std::string line;
-    for (size_t i = 0; i < progress.size(); ++i) line += (i ? " " : "") + std::to_string(progress[i]);
+    for (size_t i = 0; i < progress.size(); ++i) {
+        if (i) line += ' ';
+        line += std::to_string(progress[i]);
+    }
     std::printf("%s\n", line.c_str());
     return 0;
 }

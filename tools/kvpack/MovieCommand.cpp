@@ -25,6 +25,7 @@
 #include "movies/MoviePlayer.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
+#include "tools/kvpack/FrameFiles.h"
 #include "tools/kvpack/Sources.h"
 
 namespace fs = std::filesystem;
@@ -64,26 +65,7 @@ constexpr int kSheetColumns = 8;
 constexpr int kThumbBox = 192;  // a thumbnail fits in this square
 constexpr int kGap = 4;
 
-// Digits 0-9 in a 3x5 grid, one row per 3 bits (high bit on the left), drawn 2x.
-constexpr uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-constexpr int kDigitScale = 2;
-constexpr int kLabelHeight = 5 * kDigitScale + 4;
-
-void DrawNumber(kv::Bitmap& target, int x, int y, uint32_t value, uint32_t colour) {
-    for (char ch : std::to_string(value)) {
-        const uint8_t* glyph = kDigits[ch - '0'];
-        for (int row = 0; row < 5; ++row)
-            for (int col = 0; col < 3; ++col)
-                if (glyph[row] & (4 >> col))
-                    target.Canvas().FillRect({x + col * kDigitScale, y + row * kDigitScale,
-                                              x + (col + 1) * kDigitScale, y + (row + 1) * kDigitScale},
-                                             colour);
-        x += 4 * kDigitScale;
-    }
-}
+constexpr int kLabelHeight = kNumberHeight + 4;
 
 // A frame list as written: 'all', or numbers and ranges. Checked against the movie later.
 struct FrameList {
@@ -142,48 +124,6 @@ std::string LowerExtension(const std::string& file) {
     return ext;
 }
 
-// Frames are written under temporary names and renamed into place only when the whole
-// run has succeeded; otherwise they are removed, with the folder if this run made it.
-class FrameFolder {
-public:
-    explicit FrameFolder(const fs::path& dir) : dir_(dir) {
-        std::error_code ec;
-        if (!fs::is_directory(dir_, ec)) {
-            if (fs::exists(dir_, ec)) throw kv::Error("--out: '" + kv::PathToUtf8(dir_) + "' is not a folder");
-            if (!fs::create_directories(dir_, ec) || ec)
-                throw kv::Error(kv::Format("Cannot create folder %s", kv::PathToUtf8(dir_).c_str()));
-            created_ = true;
-        }
-    }
-    ~FrameFolder() {
-        if (committed_) return;
-        std::error_code ec;
-        for (const auto& f : files_) fs::remove(f.first, ec);
-        if (created_) fs::remove(dir_, ec);
-    }
-    FrameFolder(const FrameFolder&) = delete;
-    FrameFolder& operator=(const FrameFolder&) = delete;
-
-    void Add(uint32_t number, const kv::Bitmap& frame) {
-        const std::string final = kv::Format("%04u.png", number);
-        files_.emplace_back(dir_ / kv::PathFromUtf8("." + final + ".part"), dir_ / kv::PathFromUtf8(final));
-        kv::WriteFileBytes(files_.back().first, kv::EncodePng(frame));
-    }
-    void Commit() {
-        for (const auto& [partial, final] : files_) {
-            std::error_code ec;
-            fs::rename(partial, final, ec);
-            if (ec) throw kv::Error(kv::Format("Cannot create file %s", kv::PathToUtf8(final).c_str()));
-        }
-        committed_ = true;
-    }
-
-private:
-    fs::path dir_;
-    std::vector<std::pair<fs::path, fs::path>> files_;  // partial name, final name
-    bool created_ = false;
-    bool committed_ = false;
-};
 
 // The contact sheet: thumbnails in rows of kSheetColumns, each with its frame number.
 class ContactSheet {
@@ -419,7 +359,7 @@ int MovieCommand(const std::vector<std::string>& argv) {
         for (; shown < number; ++shown) player.Advance();
         renderer.Render(player, frame, kv::Rect{0, 0, width, height});
         if (single) kv::SaveImageFile(frame, kv::PathFromUtf8(*args.Value("out")));
-        if (folder) folder->Add(number, frame);
+        if (folder) folder->Add(kv::Format("%04u.png", number), frame);
         if (sheet) sheet->Add(number, frame);
     }
 
