@@ -4,14 +4,25 @@
 //                      smoothed, nearest, and turned a little (the general sampling path)
 //   ShapesScene        ~50 gradient and solid shapes, curved and straight, with strokes
 //   ShapesGlyphs       500 glyph-sized curved shapes with holes, one drawing each
+//   ShapesMovie/NAME   FreeHEP's paint.swf and shapes.swf (600 x 600 stages) drawn by the
+//                      frame renderer shown all in 1920 x 1080 (1080 x 1080 of scene);
+//                      the movies come from the folder KV_MOVIE_FIXTURES names (made by
+//                      tests/movies/make-movies.sh), skipped when it is unset
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "movies/FrameRenderer.h"
+#include "movies/MoviePlayer.h"
 #include "movies/ShapeRenderer.h"
 
 namespace {
@@ -181,5 +192,34 @@ void ShapesGlyphs(benchmark::State& state) {
     }
 }
 BENCHMARK(ShapesGlyphs)->Unit(benchmark::kMillisecond);
+
+void ShapesMovie(benchmark::State& state, const char* name) {
+    const char* dir = std::getenv("KV_MOVIE_FIXTURES");
+    if (!dir || !*dir) {
+        state.SkipWithError("KV_MOVIE_FIXTURES is unset: set it to a folder tests/movies/make-movies.sh wrote");
+        return;
+    }
+    std::shared_ptr<Movie> movie;
+    try {
+        movie = std::make_shared<Movie>(ReadMovieFile(std::filesystem::path(dir) / name));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    MoviePlayer player(movie);
+    FrameRenderer renderer;
+    kv::Bitmap target(kW, kH);
+    renderer.Render(player, target, kv::Rect{0, 0, kW, kH});  // bitmaps decoded once, before timing
+    if (!renderer.Messages().empty()) {
+        state.SkipWithError(renderer.Messages().front().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        renderer.Render(player, target, kv::Rect{0, 0, kW, kH});
+        benchmark::DoNotOptimize(target.Bits());
+    }
+}
+BENCHMARK_CAPTURE(ShapesMovie, paint, "paint.swf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ShapesMovie, shapes, "shapes.swf")->Unit(benchmark::kMillisecond);
 
 }  // namespace

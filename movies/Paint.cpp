@@ -113,8 +113,48 @@ void BlendSolid(uint32_t* dst, int len, uint32_t color, uint32_t cover) {
     for (; i < len; ++i) dst[i] = s + MulPixel(dst[i], inv);
 }
 
+#if defined(__SSE2__)
+// Four coverages (bytes of c4) as 16-bit lanes: pixels 0 and 1 in `lo`, 2 and 3 in `hi`.
+inline void Covers4(uint32_t c4, __m128i& lo, __m128i& hi) {
+    __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c4)), _mm_setzero_si128());
+    c = _mm_unpacklo_epi16(c, c);
+    lo = _mm_unpacklo_epi32(c, c);
+    hi = _mm_unpackhi_epi32(c, c);
+}
+
+inline uint32_t Load4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Four source pixels, each times its coverage, over four target pixels.
+inline __m128i CoverOver4(__m128i s, uint32_t c4, __m128i d) {
+    if (c4 != 0xFFFFFFFFu) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i lo, hi;
+        Covers4(c4, lo, hi);
+        s = _mm_packus_epi16(MulDiv255(_mm_unpacklo_epi8(s, zero), lo), MulDiv255(_mm_unpackhi_epi8(s, zero), hi));
+    }
+    return Over4(s, d);
+}
+#endif
+
 void BlendSolidCovers(uint32_t* dst, int len, uint32_t color, const uint8_t* covers) {
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi32(static_cast<int>(color));
+    for (; i + 4 <= len; i += 4) {
+        const uint32_t c4 = Load4(covers + i);
+        if (c4 == 0) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        if (c4 == 0xFFFFFFFFu && color >> 24 == 255)
+            _mm_storeu_si128(d, s);
+        else
+            _mm_storeu_si128(d, CoverOver4(s, c4, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; i < len; ++i) {
         const uint32_t c = covers[i];
         if (c == 0) continue;
         dst[i] = Over(c == 255 ? color : MulPixel(color, c), dst[i]);
@@ -154,7 +194,16 @@ void BlendPixels(uint32_t* dst, const uint32_t* src, int len, uint32_t cover) {
 }
 
 void BlendPixelsCovers(uint32_t* dst, const uint32_t* src, int len, const uint8_t* covers) {
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= len; i += 4) {
+        const uint32_t c4 = Load4(covers + i);
+        if (c4 == 0) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(d, CoverOver4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), c4, _mm_loadu_si128(d)));
+    }
+#endif
+    for (; i < len; ++i) {
         const uint32_t c = covers[i];
         if (c == 0) continue;
         dst[i] = Over(c == 255 ? src[i] : MulPixel(src[i], c), dst[i]);
@@ -185,19 +234,73 @@ inline int SpreadIndex(float t) {
 
 enum class GradientShape : uint8_t { Linear, Radial, Focal };
 
+#if defined(__SSE2__)
+// SpreadIndex for four positions at once, with the same arithmetic (and so the same
+// entries) as one at a time.
+template <Gradient::Spread S>
+inline __m128i SpreadIndex4(__m128 t) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128i valid = _mm_set1_epi32(-1);
+    if constexpr (S == Gradient::Spread::Repeat) {
+        const __m128 whole = _mm_set1_ps(4194304.0f);
+        const __m128 u = _mm_and_ps(t, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        valid = _mm_castps_si128(_mm_cmplt_ps(u, whole));
+        t = _mm_sub_ps(t, _mm_cvtepi32_ps(_mm_cvttps_epi32(t)));
+        t = _mm_add_ps(t, _mm_and_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), one));
+    } else if constexpr (S == Gradient::Spread::Reflect) {
+        const __m128 whole = _mm_set1_ps(4194304.0f);
+        const __m128 u = _mm_and_ps(t, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        valid = _mm_castps_si128(_mm_cmplt_ps(u, whole));
+        const __m128i k = _mm_cvttps_epi32(u);
+        const __m128 f = _mm_sub_ps(u, _mm_cvtepi32_ps(k));
+        const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(k, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+        t = _mm_or_ps(_mm_andnot_ps(odd, f), _mm_and_ps(odd, _mm_sub_ps(one, f)));
+    }
+    // Below 0 (or undefined) the first entry, from 1 the last; max before min so that an
+    // undefined t takes the 0.
+    __m128 v = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_and_si128(_mm_cvttps_epi32(v), valid);
+}
+
+inline void Lookup4(const uint32_t* ramp, __m128i index, uint32_t* out) {
+    alignas(16) int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+    out[0] = ramp[k[0]];
+    out[1] = ramp[k[1]];
+    out[2] = ramp[k[2]];
+    out[3] = ramp[k[3]];
+}
+#endif
+
 // One run of gradient pixels from gradient-square point (gx0, gy0), stepping (dx, dy).
 template <Gradient::Spread S>
 void GradientRun(const uint32_t* ramp, GradientShape shape, float focal, float gx0, float gy0, float dx, float dy,
                  int len, uint32_t* out) {
     constexpr float kHalf = 16384.0f, kInv = 1.0f / 16384.0f;
+    int i = 0;
     switch (shape) {
     case GradientShape::Linear: {
         const float t0 = (gx0 + kHalf) * (0.5f * kInv), dt = dx * (0.5f * kInv);
-        for (int i = 0; i < len; ++i) out[i] = ramp[SpreadIndex<S>(t0 + dt * static_cast<float>(i))];
+#if defined(__SSE2__)
+        const __m128 vt0 = _mm_set1_ps(t0), vdt = _mm_set1_ps(dt);
+        for (__m128i k = _mm_setr_epi32(0, 1, 2, 3); i + 4 <= len; i += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4)))
+            Lookup4(ramp, SpreadIndex4<S>(_mm_add_ps(vt0, _mm_mul_ps(vdt, _mm_cvtepi32_ps(k)))), out + i);
+#endif
+        for (; i < len; ++i) out[i] = ramp[SpreadIndex<S>(t0 + dt * static_cast<float>(i))];
         break;
     }
     case GradientShape::Radial:
-        for (int i = 0; i < len; ++i) {
+#if defined(__SSE2__)
+        for (__m128i k = _mm_setr_epi32(0, 1, 2, 3); i + 4 <= len; i += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4))) {
+            const __m128 fk = _mm_cvtepi32_ps(k), inv = _mm_set1_ps(kInv);
+            const __m128 gx = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(gx0), _mm_mul_ps(_mm_set1_ps(dx), fk)), inv);
+            const __m128 gy = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(gy0), _mm_mul_ps(_mm_set1_ps(dy), fk)), inv);
+            const __m128 t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy)));
+            Lookup4(ramp, SpreadIndex4<S>(t), out + i);
+        }
+#endif
+        for (; i < len; ++i) {
             const float gx = (gx0 + dx * static_cast<float>(i)) * kInv, gy = (gy0 + dy * static_cast<float>(i)) * kInv;
             out[i] = ramp[SpreadIndex<S>(std::sqrt(gx * gx + gy * gy))];
         }
@@ -206,7 +309,18 @@ void GradientRun(const uint32_t* ramp, GradientShape shape, float focal, float g
         // The gradient runs from the focal point (f, 0) to the unit circle: t is how far
         // the point lies along the ray from the focus to where the ray meets the circle.
         const float f = focal, rest = 1 - f * f;
-        for (int i = 0; i < len; ++i) {
+#if defined(__SSE2__)
+        for (__m128i k = _mm_setr_epi32(0, 1, 2, 3); i + 4 <= len; i += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4))) {
+            const __m128 fk = _mm_cvtepi32_ps(k), inv = _mm_set1_ps(kInv), vf = _mm_set1_ps(f);
+            const __m128 ex = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(gx0), _mm_mul_ps(_mm_set1_ps(dx), fk)), inv), vf);
+            const __m128 ey = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(gy0), _mm_mul_ps(_mm_set1_ps(dy), fk)), inv);
+            const __m128 dd = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), fd = _mm_mul_ps(vf, ex);
+            const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fd, fd), _mm_mul_ps(dd, _mm_set1_ps(rest))));
+            const __m128 t = _mm_and_ps(_mm_cmpgt_ps(dd, _mm_setzero_ps()), _mm_div_ps(dd, _mm_sub_ps(root, fd)));
+            Lookup4(ramp, SpreadIndex4<S>(t), out + i);
+        }
+#endif
+        for (; i < len; ++i) {
             const float ex = (gx0 + dx * static_cast<float>(i)) * kInv - f;
             const float ey = (gy0 + dy * static_cast<float>(i)) * kInv;
             const float dd = ex * ex + ey * ey, fd = f * ex;
@@ -260,6 +374,7 @@ double LinearToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std:
 
 void Paint::SetClip(const Rect& clip) {
     clip_ = clip;
+    opaque_ = false;
     const size_t n = static_cast<size_t>(std::max(clip.Width(), 0));
     if (pixels_.size() < n) pixels_.resize(n);
     if (covers_.size() < n) covers_.resize(n);
@@ -317,6 +432,7 @@ bool Paint::Prepare(const FillStyle& fill, const DrawParams& params, const Rect&
                 : fill.Kind == FillKind::RadialGradient ? Kind::Radial
                                                         : Kind::Focal;
         BuildRamp(fill.Gradients, params.Colors);
+        opaque_ = std::all_of(std::begin(ramp_), std::end(ramp_), [](uint32_t p) { return p >> 24 == 255; });
         spread_ = fill.Gradients.SpreadMode;
         // A focal point on the circle would leave the gradient undefined beyond it.
         focal_ = std::isfinite(fill.Gradients.FocalPoint) ? std::clamp(fill.Gradients.FocalPoint, -0.998f, 0.998f) : 0;
@@ -551,35 +667,78 @@ void Paint::Recolor(uint32_t* pixels, int len) const {
 
 // ---- compositing ----------------------------------------------------------------------
 
+void Paint::Span(uint32_t* dst, int x, int y, int len, const uint8_t* covers, uint32_t cover) {
+    uint32_t* d = dst + x;
+    if (kind_ == Kind::Solid) {
+        if (covers)
+            BlendSolidCovers(d, len, color_, covers);
+        else
+            BlendSolid(d, len, color_, cover);
+        return;
+    }
+    if (!covers && cover == 255 && opaque_) {
+        // Every pixel of the paint is opaque: it replaces the target's.
+        Fetch(x, y, len, d);
+        return;
+    }
+    uint32_t* px = pixels_.data();
+    Fetch(x, y, len, px);
+    if (covers)
+        BlendPixelsCovers(d, px, len, covers);
+    else
+        BlendPixels(d, px, len, cover);
+}
+
+namespace {
+
+// How many of the first `len` bytes of p equal v.
+inline int RunOf(const uint8_t* p, int len, uint8_t v) {
+    int i = 0;
+    const uint64_t all = 0x0101010101010101ull * v;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w != all) break;
+    }
+    while (i < len && p[i] == v) ++i;
+    return i;
+}
+
+}  // namespace
+
 void Paint::Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask) {
     auto* dst = reinterpret_cast<uint32_t*>(row);
     for (size_t s = 0; s < count; ++s) {
         const CoverageSpan& span = spans[s];
-        const uint8_t* covers = span.Covers;
-        if (mask) {
-            uint8_t* c = covers_.data();
-            const uint8_t* m = mask + span.X;
-            if (covers) {
-                for (int i = 0; i < span.Len; ++i) c[i] = static_cast<uint8_t>(Mul8(covers[i], m[i]));
-            } else {
-                for (int i = 0; i < span.Len; ++i) c[i] = static_cast<uint8_t>(Mul8(span.Cover, m[i]));
-            }
-            covers = c;
-        }
-        uint32_t* d = dst + span.X;
-        if (kind_ == Kind::Solid) {
-            if (covers)
-                BlendSolidCovers(d, span.Len, color_, covers);
-            else
-                BlendSolid(d, span.Len, color_, span.Cover);
+        if (!mask) {
+            Span(dst, span.X, y, span.Len, span.Covers, span.Cover);
             continue;
         }
-        uint32_t* px = pixels_.data();
-        Fetch(span.X, y, span.Len, px);
-        if (covers)
-            BlendPixelsCovers(d, px, span.Len, covers);
-        else
-            BlendPixels(d, px, span.Len, span.Cover);
+        // Where the mask is whole the span goes as it is, where it is empty nothing goes,
+        // and between, the coverage is multiplied by it.
+        const uint8_t* m = mask + span.X;
+        for (int i = 0; i < span.Len;) {
+            const int rest = span.Len - i;
+            if (const int n = RunOf(m + i, rest, 255)) {
+                Span(dst, span.X + i, y, n, span.Covers ? span.Covers + i : nullptr, span.Cover);
+                i += n;
+                continue;
+            }
+            if (const int n = RunOf(m + i, rest, 0)) {
+                i += n;
+                continue;
+            }
+            int n = 1;
+            while (n < rest && m[i + n] != 0 && m[i + n] != 255) ++n;
+            uint8_t* c = covers_.data();
+            if (span.Covers) {
+                for (int k = 0; k < n; ++k) c[k] = static_cast<uint8_t>(Mul8(span.Covers[i + k], m[i + k]));
+            } else {
+                for (int k = 0; k < n; ++k) c[k] = static_cast<uint8_t>(Mul8(span.Cover, m[i + k]));
+            }
+            Span(dst, span.X + i, y, n, c, 0);
+            i += n;
+        }
     }
 }
 

@@ -36,6 +36,8 @@ public:
 
 private:
     enum class Kind : uint8_t { Solid, Linear, Radial, Focal, BitmapAxis, BitmapAffine };
+    // Pixels x .. x+len-1 of row y, at coverage covers[i] each (or `cover` when null).
+    void Span(uint32_t* dst, int x, int y, int len, const uint8_t* covers, uint32_t cover);
     void Fetch(int x, int y, int len, uint32_t* out);
     void FetchGradient(int x, int y, int len, uint32_t* out);
     void FetchBitmapAxis(int x, int y, int len, uint32_t* out);
@@ -52,6 +54,7 @@ private:
     // Gradients
     uint32_t ramp_[256] = {};
     Gradient::Spread spread_ = Gradient::Spread::Pad;
+    bool opaque_ = false;  // every pixel the paint gives is opaque (a gradient of opaque colours)
     float focal_ = 0;
 
     // Bitmaps

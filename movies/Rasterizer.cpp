@@ -1,6 +1,7 @@
 #include "movies/Rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -216,42 +217,62 @@ void Rasterizer::Sweep(RowSink& sink) {
         rowStart_[0] = 0;
     }
 
+    // Each row's cells go into dense per-column sums, with a bit a column saying which
+    // hold any: the row is read back in column order from the bits, without sorting.
     const int left = clip_.Left, right = clip_.Right;
+    const size_t width = static_cast<size_t>(right - left);
+    const size_t words = (width + 63) / 64;
+    if (cellCover_.size() < width) {
+        cellCover_.resize(width);
+        cellArea_.resize(width);
+    }
+    if (occupied_.size() < words) occupied_.assign(words, 0);
+    float* cellCover = cellCover_.data();
+    float* cellArea = cellArea_.data();
+    uint64_t* occupied = occupied_.data();
     for (size_t r = 0; r < rows; ++r) {
-        CellData* first = sorted_.data() + rowStart_[r];
-        CellData* last = sorted_.data() + rowStart_[r + 1];
+        const CellData* first = sorted_.data() + rowStart_[r];
+        const CellData* last = sorted_.data() + rowStart_[r + 1];
         if (first == last) continue;
-        if (last - first < 24) {
-            for (CellData* i = first + 1; i < last; ++i) {
-                const CellData v = *i;
-                CellData* j = i;
-                for (; j > first && (j - 1)->X > v.X; --j) *j = *(j - 1);
-                *j = v;
+        size_t lowWord = words, highWord = 0;
+        for (const CellData* c = first; c < last; ++c) {
+            const size_t i = static_cast<size_t>(c->X - left);
+            if (i >= width) continue;
+            const size_t w = i >> 6;
+            const uint64_t bit = uint64_t{1} << (i & 63);
+            if (occupied[w] & bit) {
+                cellCover[i] += c->Cover;
+                cellArea[i] += c->Area;
+            } else {
+                occupied[w] |= bit;
+                cellCover[i] = c->Cover;
+                cellArea[i] = c->Area;
             }
-        } else {
-            std::sort(first, last, [](const CellData& a, const CellData& b) { return a.X < b.X; });
+            lowWord = std::min(lowWord, w);
+            highWord = std::max(highWord, w);
         }
         spans_.clear();
         float acc = 0;
         int next = left;  // the first pixel after the last cell
-        for (CellData* c = first; c < last;) {
-            const int x = c->X;
-            float cover = 0, area = 0;
-            for (; c < last && c->X == x; ++c) {
-                cover += c->Cover;
-                area += c->Area;
+        for (size_t w = lowWord; w <= highWord && w < words; ++w) {
+            uint64_t bits = occupied[w];
+            occupied[w] = 0;
+            while (bits) {
+                const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                bits &= bits - 1;
+                const int x = left + static_cast<int>(i);
+                if (x > next) {
+                    const uint8_t between = ToCover(acc);
+                    if (between) spans_.push_back({next, x - next, nullptr, between});
+                }
+                covers_[i] = ToCover(acc + cellArea[i]);
+                acc += cellCover[i];
+                if (!spans_.empty() && spans_.back().Covers && spans_.back().X + spans_.back().Len == x)
+                    ++spans_.back().Len;
+                else
+                    spans_.push_back({x, 1, &covers_[i], 0});
+                next = x + 1;
             }
-            if (x > next) {
-                const uint8_t between = ToCover(acc);
-                if (between) spans_.push_back({next, x - next, nullptr, between});
-            }
-            covers_[static_cast<size_t>(x - left)] = ToCover(acc + area);
-            acc += cover;
-            if (!spans_.empty() && spans_.back().Covers && spans_.back().X + spans_.back().Len == x)
-                ++spans_.back().Len;
-            else
-                spans_.push_back({x, 1, &covers_[static_cast<size_t>(x - left)], 0});
-            next = x + 1;
         }
         if (next < right) {
             const uint8_t rest = ToCover(acc);

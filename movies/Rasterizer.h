@@ -88,6 +88,8 @@ private:
     std::vector<CellData> sorted_;
     std::vector<uint32_t> rowStart_;
     std::vector<uint8_t> covers_;
+    std::vector<float> cellCover_, cellArea_;  // a row's cells by column (from clip_.Left)
+    std::vector<uint64_t> occupied_;           // which of them hold a cell: all clear between rows
     std::vector<CoverageSpan> spans_;
     std::vector<PointF> flat_;
     int lastX_ = 0, lastY_ = 0;

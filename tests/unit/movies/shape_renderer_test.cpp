@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RasterFixtures.h"
+#include "movies/Paint.h"
 
 namespace kv::movies {
 namespace {
@@ -518,7 +519,9 @@ TEST(ShapeRenderer, NothingIsDrawnOutsideTheClipBoxTheTargetOrTheMask) {
         DrawShape(target, wild, p);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 20; ++x)
-                if (!p.ClipBox.Contains(x, y)) ASSERT_EQ(target.Pixel(x, y), sentinel) << x << "," << y;
+                if (!p.ClipBox.Contains(x, y)) {
+                    ASSERT_EQ(target.Pixel(x, y), sentinel) << x << "," << y;
+                }
     }
 
     // A mask smaller than the target limits the drawing to itself.
@@ -529,6 +532,85 @@ TEST(ShapeRenderer, NothingIsDrawnOutsideTheClipBoxTheTargetOrTheMask) {
     DrawShape(target, s, p);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x) ASSERT_EQ(target.Pixel(x, y), x < 5 && y < 3 ? 0xFFFFFFFFu : sentinel) << x << "," << y;
+}
+
+// ---- long runs ------------------------------------------------------------------------
+
+// A row painted as one span and pixel by pixel (spans of one pixel, as the ends of runs
+// are painted) comes out the same: the kernels that take long runs several pixels at a
+// time agree with the pixel-at-a-time ones, for each paint, coverage and mask.
+TEST(ShapeRenderer, LongRunsPaintAsSinglePixelsDo) {
+    constexpr int kWidth = 67;
+    Bitmap background(kWidth, 1);
+    for (int x = 0; x < kWidth; ++x) {
+        const uint32_t a = x % 3 == 0 ? 255 : static_cast<uint32_t>(x * 41 % 256);
+        background.SetPixel(x, 0, a << 24 | (a * 3 / 4) << 16 | (a * (x % 5) / 5) << 8 | a / 2);
+    }
+    std::vector<uint8_t> covers(kWidth), mask(kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+        covers[static_cast<size_t>(x)] = x % 7 == 0 ? 0 : x % 5 == 0 ? 255 : static_cast<uint8_t>(x * 37 % 256);
+        mask[static_cast<size_t>(x)] = x < 21 || x >= 50 ? 255 : x < 31 ? 0 : static_cast<uint8_t>(x * 53 % 256);
+    }
+
+    Bitmaps bitmaps;
+    Bitmap texture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const uint32_t a = (x + y) % 2 ? 255 : 100;
+            texture.SetPixel(x, y, a << 24 | (a * x / 5) << 16 | (a * y / 3) << 8 | a / 3);
+        }
+    bitmaps.items[7] = texture;
+    DrawParams params = Params();
+    params.Bitmaps = &bitmaps;
+
+    std::vector<std::pair<std::string, FillStyle>> fills = {
+        {"solid", Solid({200, 100, 50, 255})},
+        {"translucent solid", Solid({200, 100, 50, 90})},
+    };
+    const std::pair<FillKind, const char*> kinds[] = {
+        {FillKind::LinearGradient, "linear"}, {FillKind::RadialGradient, "radial"}, {FillKind::FocalGradient, "focal"}};
+    const std::pair<Gradient::Spread, const char*> spreads[] = {
+        {Gradient::Spread::Pad, " pad"}, {Gradient::Spread::Repeat, " repeat"}, {Gradient::Spread::Reflect, " reflect"}};
+    for (const auto& [kind, name] : kinds)
+        for (const auto& [spread, how] : spreads) {
+            // Turned and small, so that the row crosses the gradient several times.
+            FillStyle f = BlackToWhite(kind, Matrix{0.02f, 0.01f, -0.01f, 0.02f, 300, 10}, spread);
+            f.Gradients.FocalPoint = 0.6f;
+            f.Gradients.Stops = {{0, {250, 10, 40, 255}}, {100, {20, 200, 90, 120}}, {255, {30, 60, 220, 255}}};
+            fills.emplace_back(std::string(name) + how, f);
+        }
+    fills.emplace_back("opaque linear", BlackToWhite(FillKind::LinearGradient, Matrix{0.02f, 0, 0, 0.02f, 600, 0}));
+    for (bool repeat : {true, false})
+        for (bool smooth : {true, false}) {
+            const std::string how = std::string(repeat ? " repeat" : " clip") + (smooth ? " smooth" : " nearest");
+            fills.emplace_back("bitmap" + how, BitmapFill(Matrix::Scale(2.7f * kTwips, 2.7f * kTwips), repeat, smooth));
+            fills.emplace_back("turned bitmap" + how, BitmapFill(Matrix{2.5f * kTwips, 0.9f * kTwips, -0.9f * kTwips,
+                                                                        2.5f * kTwips, -3 * kTwips, 0},
+                                                                 repeat, smooth));
+        }
+
+    for (const auto& [name, fill] : fills) {
+        // Bitmaps step through the source in fixed point from a run's start: positions
+        // may differ in the last bit, pixels by one.
+        const int tolerance = fill.Kind == FillKind::Bitmap ? 1 : 0;
+        for (int coverage : {255, 90, -1}) {  // -1: a coverage a pixel
+            for (bool masked : {false, true}) {
+                SCOPED_TRACE(name + " coverage " + std::to_string(coverage) + (masked ? " masked" : ""));
+                const uint8_t* perPixel = coverage < 0 ? covers.data() : nullptr;
+                const uint8_t constant = static_cast<uint8_t>(coverage < 0 ? 0 : coverage);
+                Bitmap whole = background, single = background;
+                Paint paint;
+                ASSERT_TRUE(paint.Prepare(fill, params, Rect{0, 0, kWidth, 1}));
+                const CoverageSpan run{0, kWidth, perPixel, constant};
+                paint.Row(whole.ScanLine(0), 0, &run, 1, masked ? mask.data() : nullptr);
+                std::vector<CoverageSpan> pixels;
+                for (int x = 0; x < kWidth; ++x) pixels.push_back({x, 1, perPixel ? perPixel + x : nullptr, constant});
+                paint.Row(single.ScanLine(0), 0, pixels.data(), pixels.size(), masked ? mask.data() : nullptr);
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_TRUE(Near(whole.Pixel(x, 0), single.Pixel(x, 0), tolerance)) << "x=" << x;
+            }
+        }
+    }
 }
 
 }  // namespace
