@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/Error.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 namespace {
@@ -55,6 +56,7 @@ Bitmap ReadBmp(std::span<const uint8_t> data) {
     if (rawHeight == 0 || rawHeight < -kMaxBmpSide || rawHeight > kMaxBmpSide) Invalid();
     const bool topDown = rawHeight < 0;
     const int height = topDown ? -rawHeight : rawHeight;
+    CheckPictureSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
 
     uint64_t tableOffset = kFileHeaderSize + headerSize;
     switch (bits) {

@@ -57,10 +57,17 @@ Bitmap DecodeImage(std::span<const uint8_t> data) {
     throw Error("Unknown picture format");
 }
 
-Bitmap LoadImageFile(const std::filesystem::path& path) {
+Bitmap DecodeImageAtLeast(std::span<const uint8_t> data, int minWidth, int minHeight) {
+    if (SniffImageFormat(data) == ImageFormat::Jpeg) return DecodeJpegAtLeast(data, minWidth, minHeight);
+    return DecodeImage(data);
+}
+
+Bitmap LoadImageFile(const std::filesystem::path& path) { return LoadImageFileAtLeast(path, 0, 0); }
+
+Bitmap LoadImageFileAtLeast(const std::filesystem::path& path, int minWidth, int minHeight) {
     try {
         Bytes data = ReadFileBytes(path);
-        return DecodeImage(data);
+        return DecodeImageAtLeast(data, minWidth, minHeight);
     } catch (const Error& e) {
         throw Error(PathToUtf8(path) + ": " + e.what());
     }

@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "common/Error.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 namespace {
@@ -51,6 +52,7 @@ struct Decoder {
     bool inverted = false;  // CMYK stored inverted (Adobe)
     int minWidth = 0;       // decode at the smallest scale M/8 reaching this size
     int minHeight = 0;
+    bool overCap = false;   // the output would be larger than kMaxPicturePixels
 };
 
 // The smallest M of libjpeg's scales M/8 whose output (rounded up) is at least
@@ -89,6 +91,15 @@ bool StartDecoding(Decoder* d, const uint8_t* data, size_t size) {
         d->cinfo.scale_num = ScaleEighths(d->cinfo.image_width, d->cinfo.image_height, d->minWidth, d->minHeight);
         d->cinfo.scale_denom = 8;
     }
+    // Checked before libjpeg allocates anything for the picture. A progressive or
+    // multi-scan stream also buffers its coefficients at full size: beyond the work
+    // limit libjpeg asks for a backing store, which it lacks, and fails.
+    jpeg_calc_output_dimensions(&d->cinfo);
+    if (static_cast<uint64_t>(d->cinfo.output_width) * d->cinfo.output_height > kMaxPicturePixels) {
+        d->overCap = true;
+        return false;
+    }
+    d->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxJpegWorkBytes);
     jpeg_start_decompress(&d->cinfo);
     return true;
 }
@@ -183,8 +194,14 @@ Bitmap DecodeJpegAtLeast(std::span<const uint8_t> data, int minWidth, int minHei
     d.minHeight = minHeight;
     InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), &d.err);
     auto fail = [&d]() {
-        int code = d.err.pub.msg_code;
+        const int code = d.err.pub.msg_code;
+        const uint64_t width = d.cinfo.output_width, height = d.cinfo.output_height;
+        const bool overCap = d.overCap;
         jpeg_destroy_decompress(&d.cinfo);
+        if (overCap) CheckPictureSize(width, height);
+        if (code == JERR_NO_BACKING_STORE)
+            throw Error(Format("the picture needs more than the limit of %u MiB to decode",
+                               static_cast<unsigned>(kMaxJpegWorkBytes >> 20)));
         ThrowJpegError(code);
     };
     if (!StartDecoding(&d, data.data(), data.size())) fail();

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "common/Error.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 namespace {
@@ -344,6 +345,7 @@ private:
 Bitmap DecodePng(std::span<const uint8_t> data) {
     Image img;
     ReadChunks(data, img);
+    CheckPictureSize(img.width, img.height);
     const uint64_t bytes = static_cast<uint64_t>(img.width) * img.height * 4;
     if (bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) Invalid();
 

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "graphics/Bitmap.h"
+#include "graphics/Limits.h"
 #include "movies/Movie.h"
 
 namespace kv::movies {
 
 // No movie bitmap is decoded larger than this many pixels.
-inline constexpr uint64_t kMaxBitmapPixels = 64u << 20;
+inline constexpr uint64_t kMaxBitmapPixels = kMaxPicturePixels;
 
 // JPEG (with its alpha plane multiplied in), PNG and GIF (the first image), and the
 // lossless formats: colour-mapped, 15-bit and 24-bit rows, and premultiplied ARGB. A

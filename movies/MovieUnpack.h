@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Limits.h"
 #include "movies/Movie.h"
 
 namespace kv::movies {
 
 // No movie body is inflated beyond this, whatever its header declares.
-inline constexpr uint64_t kMaxMovieBody = 256u << 20;
+inline constexpr uint64_t kMaxMovieBody = kMaxInflatedBytes;
 
 // Opens a raw LZMA decoder from the 5 property bytes. The dictionary is never made larger
 // than maxOutput (it cannot need more), so a hostile property cannot claim gigabytes.

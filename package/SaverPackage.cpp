@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "common/Error.h"
 #include "common/Files.h"
@@ -178,8 +179,31 @@ class Extractor {
 public:
     Extractor(InputFile& in, const fs::path& folder) : in_(in), folder_(folder) {}
 
-    fs::path Target(RecordTag tag, const MediaHeader& media) const {
-        return folder_ / PathFromUtf8(ExtractedFileName(tag, media.Index, media.Extension()));
+    // The file a record is written to. Music and Flash records share "kvclip" + n +
+    // extension, so a name one kind took in this walk is not handed to the other: the
+    // show finds movie n as "kvclip<n>.swf", so music never takes a name ending in
+    // ".swf", and a music or Flash record whose name the other kind already took gets
+    // "kvmusic<n>" / "kvflash<n>" (and "-2", "-3", ... before the extension while that is
+    // taken too). Names compare without regard to letter case, as Windows does.
+    fs::path Target(RecordTag tag, const MediaHeader& media) {
+        const std::string extension = media.Extension();
+        std::string name = ExtractedFileName(tag, media.Index, extension);
+        const bool shared = tag == RecordTag::Music || (tag == RecordTag::Flash && media.Index != 255);
+        if (shared) {
+            const bool swf = Lower(extension).ends_with(".swf");
+            auto taken = [&](const std::string& n) {
+                auto it = taken_.find(Lower(n));
+                return it != taken_.end() && it->second != tag;
+            };
+            if ((tag == RecordTag::Music && swf) || taken(name)) {
+                const std::string stem = (tag == RecordTag::Music ? "kvmusic" : "kvflash") + std::to_string(media.Index);
+                name = stem + extension;
+                for (int k = 2; taken_.count(Lower(name)) != 0; ++k)
+                    name = stem + "-" + std::to_string(k) + extension;
+            }
+        }
+        taken_[Lower(name)] = tag;
+        return folder_ / PathFromUtf8(name);
     }
 
     // Copies length bytes at offset into a new file, in large pieces.
@@ -211,6 +235,13 @@ private:
     InputFile& in_;
     const fs::path& folder_;
     Bytes buffer_;
+    std::map<std::string, RecordTag> taken_;  // lower-case file names written in this walk, by kind
+
+    static std::string Lower(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    }
 };
 
 }  // namespace

@@ -89,8 +89,12 @@ struct PackageState {
 };
 
 // Walks the package at the end of programFile, writing the media it takes into
-// tempFolder under their fixed names. Returns false when the trailer's magic does not
-// match (nothing else is then done), true when the walk ended at the end record.
+// tempFolder under their fixed names (ExtractedFileName), except that music and Flash
+// records never share a file: music whose name would end in ".swf", or whose name a
+// Flash record already took, is written as "kvmusic" + n + extension (Flash whose name
+// music took as "kvflash" + n + extension), the playlist naming the file written.
+// Returns false when the trailer's magic does not match (nothing else is then done),
+// true when the walk ended at the end record.
 // Errors are kv::Error and leave the walk at the failing record, with every record
 // before it acted on:
 //   "无效的TagId"            a tag above 6 (also a package without an end record)

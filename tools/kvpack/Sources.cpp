@@ -23,9 +23,11 @@ kv::Bitmap Filled(const PictureSource& source, int width, int height) {
     return b;
 }
 
-kv::Bitmap Load(const PictureSource& source) {
+// The picture will be stretched to width x height (0 x 0: shown at its own size), so a
+// JPEG decodes at the smallest reduced scale that still covers it.
+kv::Bitmap Load(const PictureSource& source, int width, int height) {
     try {
-        return kv::LoadImageFile(kv::PathFromUtf8(source.File));
+        return kv::LoadImageFileAtLeast(kv::PathFromUtf8(source.File), width, height);
     } catch (const kv::Error& e) {
         throw UsageError(e.what());
     }
@@ -70,13 +72,13 @@ PictureSource ParseSource(const std::string& option, const std::string& text) {
 kv::Bitmap MakeNewPicture(const PictureSource& source, std::optional<std::pair<int, int>> size) {
     auto [w, h] = size.value_or(std::pair<int, int>{800, 600});
     if (source.Type != PictureSource::Kind::File) return Filled(source, w, h);
-    kv::Bitmap picture = Load(source);
-    return size ? Stretched(picture, w, h) : picture;
+    if (!size) return Load(source, 0, 0);
+    return Stretched(Load(source, w, h), w, h);
 }
 
 kv::Bitmap MakeOldPicture(const PictureSource& source, int width, int height) {
     if (source.Type != PictureSource::Kind::File) return Filled(source, width, height);
-    return Stretched(Load(source), width, height);
+    return Stretched(Load(source, width, height), width, height);
 }
 
 void CheckOutputExtension(const std::string& option, const std::string& file) {

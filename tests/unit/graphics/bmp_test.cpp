@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,20 @@ TEST(Bmp, ReadsLaterHeadersAndBitfields) {
     // 24-bit top-down with a V4 header: the first stored row is the top one.
     kv::Bytes v4 = MakeBmp(1, -2, 24, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}, 108);
     EXPECT_EQ(Pixels(kv::ReadBmp(v4)), (std::vector<uint32_t>{0xFF1E140A, 0xFF3C3228}));
+}
+
+TEST(Bmp, RefusesPicturesOverThePixelCapFromTheHeader) {
+    for (auto [w, h] : {std::pair{30000, 30000}, std::pair{8193, -8192}}) {
+        const kv::Bytes bmp = MakeBmp(w, h, 1, 0, kv::Bytes(8, 0), kv::Bytes(64, 0));
+        std::string error = "(accepted)";
+        try {
+            kv::ReadBmp(bmp);
+        } catch (const kv::Error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "the picture is " + std::to_string(w) + "x" + std::to_string(std::abs(h)) +
+                             " pixels, over the limit of 64 Mpixel");
+    }
 }
 
 TEST(Bmp, RejectsMalformedFiles) {

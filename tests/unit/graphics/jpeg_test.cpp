@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "common/Error.h"
 #include "graphics/Jpeg.h"
+#include "graphics/Limits.h"
 
 namespace {
 
@@ -192,6 +195,102 @@ TEST(Jpeg, RefusesOversizedPicture) {
     jpeg[sof + 8] = 0x40;
     EXPECT_EQ(kv::ReadJpegHeader(jpeg).Width, 40000);
     EXPECT_EQ(ErrorOf([&] { kv::DecodeJpeg(jpeg); }), JpegErrorText(JERR_IMAGE_TOO_BIG));
+}
+
+// A 16 x 16 uniform picture whose frame header (SOFn, n = 0 or 2) then declares w x h:
+// a few hundred bytes that ask for a huge picture, its scan data ending at once.
+kv::Bytes DeclaringSize(int w, int h, int components, bool progressive) {
+    const std::vector<uint8_t> samples(static_cast<size_t>(components), 128);
+    const J_COLOR_SPACE space = components == 4 ? JCS_CMYK : components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    const J_COLOR_SPACE stored = components == 3 ? JCS_YCbCr : space;
+    kv::Bytes jpeg;
+    if (!progressive) {
+        jpeg = MakeUniformJpeg(16, 16, space, stored, samples, components == 4);
+    } else {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &out, &size);
+        cinfo.image_width = cinfo.image_height = 16;
+        cinfo.input_components = components;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+        jpeg_simple_progression(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 16; ++x) row.insert(row.end(), samples.begin(), samples.end());
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&cinfo, &r, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        jpeg.assign(out, out + size);
+        std::free(out);
+    }
+    const uint8_t sofType = progressive ? 0xC2 : 0xC0;
+    size_t sof = 2;
+    while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == sofType)) ++sof;
+    if (sof + 9 >= jpeg.size()) return {};
+    jpeg[sof + 5] = static_cast<uint8_t>(h >> 8), jpeg[sof + 6] = static_cast<uint8_t>(h);
+    jpeg[sof + 7] = static_cast<uint8_t>(w >> 8), jpeg[sof + 8] = static_cast<uint8_t>(w);
+    return jpeg;
+}
+
+double SecondsOf(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Crafted headers that declare far more than the file holds: refused before anything is
+// allocated when decoded in full, decoded at a reduced scale when the caller asks for a
+// smaller picture, and either way quickly.
+TEST(Jpeg, DeclaredSizeIsCappedOrDecodedScaled) {
+    struct Case {
+        const char* name;
+        int width, height, components;
+        bool progressive;
+        int minWidth, minHeight;  // 0 x 0: full decode
+        const char* error;        // nullptr: decodes to width/8 x height/8 (rounded up)
+    } cases[] = {
+        {"32768 square, full", 32768, 32768, 3, false, 0, 0, "the picture is 32768x32768 pixels, over the limit of 64 Mpixel"},
+        {"32768 square, for a screen", 32768, 32768, 3, false, 1920, 1080, nullptr},
+        {"CMYK, full", 19536, 29778, 4, false, 0, 0, "the picture is 19536x29778 pixels, over the limit of 64 Mpixel"},
+        {"CMYK, for a screen", 19536, 29778, 4, false, 1920, 1080, nullptr},
+        {"progressive, full", 20000, 20000, 3, true, 0, 0, "the picture is 20000x20000 pixels, over the limit of 64 Mpixel"},
+        {"progressive, for a screen", 20000, 20000, 3, true, 1920, 1080,
+         "the picture needs more than the limit of 384 MiB to decode"},
+        {"progressive, small enough", 8000, 8000, 1, true, 1000, 1000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kv::Bytes jpeg = DeclaringSize(c.width, c.height, c.components, c.progressive);
+        ASSERT_FALSE(jpeg.empty());
+        ASSERT_LT(jpeg.size(), 2000u);
+        ASSERT_EQ(kv::ReadJpegHeader(jpeg).Width, c.width);
+        std::string error = "(no error)";
+        kv::Bitmap b;
+        const double seconds = SecondsOf([&] {
+            try {
+                b = kv::DecodeJpegAtLeast(jpeg, c.minWidth, c.minHeight);
+            } catch (const kv::Error& e) {
+                error = e.what();
+            }
+        });
+        EXPECT_LT(seconds, 2.0);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(b.Width(), (c.width + 7) / 8);
+            EXPECT_EQ(b.Height(), (c.height + 7) / 8);
+            EXPECT_LE(static_cast<uint64_t>(b.Width()) * b.Height(), kv::kMaxPicturePixels);
+        }
+    }
 }
 
 TEST(Jpeg, EmptyBitmapCannotBeEncoded) {

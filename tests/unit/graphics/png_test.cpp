@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -226,6 +228,18 @@ kv::Bitmap Photo(int w, int h) {
     return b;
 }
 
+// A picture over the pixel cap is refused from its header, before its data is inflated
+// or its bitmap allocated (a one-bit 32768 x 32768 picture would take 4 GiB).
+TEST(Png, RefusesPicturesOverThePixelCap) {
+    for (auto [w, h, depth, colourType] : {std::tuple{32768u, 32768u, 1, 0}, std::tuple{30000u, 30000u, 8, 2},
+                                           std::tuple{8193u, 8192u, 8, 6}}) {
+        const PngLayout layout{w, h, depth, colourType, false, nullptr, {}};
+        const kv::Bytes png = AssemblePng(Header(layout), {}, Compress(kv::Bytes(4096, 0)));
+        EXPECT_EQ(ErrorOf(png), "the picture is " + std::to_string(w) + "x" + std::to_string(h) +
+                                    " pixels, over the limit of 64 Mpixel");
+    }
+}
+
 TEST(Png, EncodeDecodeRoundTrip) {
     kv::Bitmap src = Photo(61, 33);
     kv::Bitmap withAlpha = kv::DecodePng(kv::EncodePng(src, true));
@@ -276,8 +290,9 @@ TEST(Png, RejectsMalformedFiles) {
         {"zero width", withHeader(3, 0)},
         {"width over the limit", AssemblePng({0, 0, 0x80, 1, 0, 0, 0, 4, 8, 2, 0, 0, 0}, {}, Compress(raw))},
         {"width near 2^32", AssemblePng({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 4, 8, 2, 0, 0, 0}, {}, Compress(raw))},
-        // Far too little data for the size: refused before 4 GiB are allocated.
-        {"large picture, little data", AssemblePng({0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 6, 0, 0, 0}, {}, Compress(raw))},
+        // Far too little data for the size (8192 x 8192, under the pixel cap): refused
+        // before 256 MiB are allocated.
+        {"large picture, little data", AssemblePng({0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 6, 0, 0, 0}, {}, Compress(raw))},
         {"bit depth 3", withHeader(8, 3)},
         {"RGB at 4 bits", withHeader(8, 4)},
         {"colour type 5", withHeader(9, 5)},

@@ -476,6 +476,36 @@ TEST_F(SaverPackage, CountsAndIndexesThatDisagreeWithTheSettingsAreStillExtracte
     EXPECT_TRUE(window.events.empty()) << "no music index 0, nothing started";
 }
 
+TEST_F(SaverPackage, MusicAndFlashRecordsNeverShareAFile) {
+    const Bytes flash3 = Text("flash3");
+    PackageBuilder()
+        .Settings(FullSettings())
+        .Media(RecordTag::Flash, 0, ".swf", kFlash0)
+        .Media(RecordTag::Music, 0, ".swf", kMusic0)   // would replace the movie the show plays
+        .Media(RecordTag::Music, 1, ".SWF", kMusic1)   // would be replaced by a movie 1 coming later
+        .Media(RecordTag::Flash, 1, ".swf", kFlash0)
+        .Media(RecordTag::Flash, 2, ".mp3", flash3)
+        .Media(RecordTag::Music, 2, ".MP3", kMusic0)   // the same file on Windows
+        .Media(RecordTag::Music, 3, ".mid", kMusic1)
+        .Media(RecordTag::Flash, 3, ".mid", flash3)
+        .Media(RecordTag::Music, 4, ".mp3", kMusic0)   // no clash: its usual name
+        .End()
+        .Write(program);
+    EXPECT_TRUE(Walk());
+    EXPECT_EQ(Names(temp), (std::set<std::string>{"kvclip0.swf", "kvmusic0.swf", "kvmusic1.SWF", "kvclip1.swf",
+                                                  "kvclip2.mp3", "kvmusic2.MP3", "kvclip3.mid", "kvflash3.mid",
+                                                  "kvclip4.mp3"}));
+    EXPECT_EQ(File("kvclip0.swf"), kFlash0);
+    EXPECT_EQ(File("kvclip1.swf"), kFlash0);
+    EXPECT_EQ(File("kvclip2.mp3"), flash3);
+    EXPECT_EQ(File("kvmusic2.MP3"), kMusic0);
+    EXPECT_EQ(File("kvclip3.mid"), kMusic1);
+    EXPECT_EQ(File("kvflash3.mid"), flash3);
+    EXPECT_EQ(window.state.MusicPlaylist,
+              (std::vector<fs::path>{temp / "kvmusic0.swf", temp / "kvmusic1.SWF", temp / "kvmusic2.MP3",
+                                     temp / "kvclip3.mid", temp / "kvclip4.mp3"}));
+}
+
 TEST_F(SaverPackage, UnicodeFolderNames) {
     const fs::path program2 = dir.path() / kv::PathFromUtf8("\xE5\xB1\x8F\xE4\xBF\x9D.scr");  // "屏保.scr"
     const fs::path temp2 = temp / kv::PathFromUtf8("T\xC3\xA9mp");
