@@ -62,6 +62,27 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
 #endif
 }
 
+#if defined(__SSE2__)
+// Two bilinear samples at once, each from the pixel pair at `top` (the left neighbour and
+// the one right of it) and at `bottom` below, weighted as Bilinear weights them.
+inline void Bilinear2(const uint8_t* topA, const uint8_t* bottomA, uint32_t fxa, uint32_t fya, const uint8_t* topB,
+                      const uint8_t* bottomB, uint32_t fxb, uint32_t fyb, uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k256 = _mm_set1_epi16(256);
+    auto down = [&](const uint8_t* top, const uint8_t* bottom, uint32_t fy) {
+        const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+        const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_sub_epi16(k256, wy)), _mm_mullo_epi16(b, wy)), k128), 8);
+    };
+    const __m128i a = down(topA, bottomA, fya), b = down(topB, bottomB, fyb);
+    const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(fxa)), _mm_set1_epi16(static_cast<short>(fxb)));
+    const __m128i across = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(k256, wx)), _mm_mullo_epi16(right, wx)), k128), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(across, across));
+}
+#endif
+
 uint32_t Premultiply(Rgba c) {
     return static_cast<uint32_t>(c.A) << 24 | Mul8(c.R, c.A) << 16 | Mul8(c.G, c.A) << 8 | Mul8(c.B, c.A);
 }
@@ -613,17 +634,75 @@ void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
     if (std::fabs(u0) < kRange && std::fabs(v0) < kRange && std::fabs(u1) < kRange && std::fabs(v1) < kRange) {
         int64_t u = std::llround(u0 * 65536), v = std::llround(v0 * 65536);
         const int64_t su = std::llround(du * 65536), sv = std::llround(dv * 65536);
-        for (int i = 0; i < len; ++i, u += su, v += sv) {
-            const int i0 = static_cast<int>(u >> 16), j0 = static_cast<int>(v >> 16);
-            if (!smooth_) {
-                out[i] = at(Wrap(i0, w, repeat_), Wrap(j0, h, repeat_));
-                continue;
+        // Repeating, with steps shorter than the bitmap, the position is kept inside it:
+        // whole bitmap sizes taken off change neither the pixel nor the weights.
+        const int64_t uSize = int64_t{w} << 16, vSize = int64_t{h} << 16;
+        const bool fold = repeat_ && su > -uSize && su < uSize && sv > -vSize && sv < vSize;
+        if (fold) {
+            u %= uSize;
+            if (u < 0) u += uSize;
+            v %= vSize;
+            if (v < 0) v += vSize;
+        }
+        auto step = [&] {
+            u += su;
+            v += sv;
+            if (fold) {
+                if (u >= uSize) u -= uSize;
+                else if (u < 0) u += uSize;
+                if (v >= vSize) v -= vSize;
+                else if (v < 0) v += vSize;
             }
-            const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
+        };
+        // Anywhere: the edges wrapped round or extended.
+        auto sample = [&](int i0, int j0, uint32_t fx, uint32_t fy) {
+            if (!smooth_) return at(Wrap(i0, w, repeat_), Wrap(j0, h, repeat_));
             const int x0 = Wrap(i0, w, repeat_), y0 = Wrap(j0, h, repeat_);
             const int x1 = repeat_ ? (x0 + 1 == w ? 0 : x0 + 1) : Wrap(i0 + 1, w, false);
             const int y1 = repeat_ ? (y0 + 1 == h ? 0 : y0 + 1) : Wrap(j0 + 1, h, false);
-            out[i] = Bilinear(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), fx, fy);
+            return Bilinear(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), fx, fy);
+        };
+        if (!smooth_) {
+            for (int i = 0; i < len; ++i, step()) {
+                const int i0 = static_cast<int>(u >> 16), j0 = static_cast<int>(v >> 16);
+                out[i] = static_cast<unsigned>(i0) < static_cast<unsigned>(w) && static_cast<unsigned>(j0) < static_cast<unsigned>(h)
+                             ? at(i0, j0)
+                             : sample(i0, j0, 0, 0);
+            }
+            return;
+        }
+        // With the four neighbours inside the bitmap, no edge needs handling.
+        const unsigned innerW = static_cast<unsigned>(w - 1), innerH = static_cast<unsigned>(h - 1);
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 2 <= len; i += 2) {
+            const int ia = static_cast<int>(u >> 16), ja = static_cast<int>(v >> 16);
+            const uint32_t fxa = static_cast<uint32_t>(u >> 8) & 0xFF, fya = static_cast<uint32_t>(v >> 8) & 0xFF;
+            step();
+            const int ib = static_cast<int>(u >> 16), jb = static_cast<int>(v >> 16);
+            const uint32_t fxb = static_cast<uint32_t>(u >> 8) & 0xFF, fyb = static_cast<uint32_t>(v >> 8) & 0xFF;
+            step();
+            if (static_cast<unsigned>(ia) < innerW && static_cast<unsigned>(ja) < innerH &&
+                static_cast<unsigned>(ib) < innerW && static_cast<unsigned>(jb) < innerH) {
+                const uint8_t* a = bits + static_cast<size_t>(ja) * stride + static_cast<size_t>(ia) * 4;
+                const uint8_t* b = bits + static_cast<size_t>(jb) * stride + static_cast<size_t>(ib) * 4;
+                Bilinear2(a, a + stride, fxa, fya, b, b + stride, fxb, fyb, out + i);
+            } else {
+                out[i] = sample(ia, ja, fxa, fya);
+                out[i + 1] = sample(ib, jb, fxb, fyb);
+            }
+        }
+#endif
+        for (; i < len; ++i, step()) {
+            const int i0 = static_cast<int>(u >> 16), j0 = static_cast<int>(v >> 16);
+            const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
+            if (static_cast<unsigned>(i0) < innerW && static_cast<unsigned>(j0) < innerH) {
+                const auto* top = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(j0) * stride) + i0;
+                const auto* bottom = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(j0 + 1) * stride) + i0;
+                out[i] = Bilinear(top[0], top[1], bottom[0], bottom[1], fx, fy);
+            } else {
+                out[i] = sample(i0, j0, fx, fy);
+            }
         }
         return;
     }
