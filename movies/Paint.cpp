@@ -88,9 +88,10 @@ uint32_t Premultiply(Rgba c) {
 }
 
 #if defined(__SSE2__)
+// v * k / 255 rounded, as Mul8 does it: for t below 65536, (t + (t >> 8)) >> 8 is t * 257 >> 16.
 inline __m128i MulDiv255(__m128i v16, __m128i k16) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 inline __m128i Over4(__m128i s, __m128i d) {
@@ -787,6 +788,31 @@ inline int RunOf(const uint8_t* p, int len, uint8_t v) {
 
 void Paint::Row(uint8_t* row, int y, const CoverageSpan* spans, size_t count, const uint8_t* mask) {
     auto* dst = reinterpret_cast<uint32_t*>(row);
+    if (!mask && kind_ != Kind::Solid) {
+        // Spans that follow each other without a gap (a row's edge pixels and the run
+        // between them) are fetched together.
+        for (size_t s = 0; s < count;) {
+            size_t e = s + 1;
+            while (e < count && spans[e].X == spans[e - 1].X + spans[e - 1].Len) ++e;
+            if (e - s == 1) {
+                Span(dst, spans[s].X, y, spans[s].Len, spans[s].Covers, spans[s].Cover);
+                s = e;
+                continue;
+            }
+            const int x0 = spans[s].X;
+            uint32_t* px = pixels_.data();
+            Fetch(x0, y, spans[e - 1].X + spans[e - 1].Len - x0, px);
+            for (; s < e; ++s) {
+                const CoverageSpan& span = spans[s];
+                const uint32_t* src = px + (span.X - x0);
+                if (span.Covers)
+                    BlendPixelsCovers(dst + span.X, src, span.Len, span.Covers);
+                else
+                    BlendPixels(dst + span.X, src, span.Len, span.Cover);
+            }
+        }
+        return;
+    }
     for (size_t s = 0; s < count; ++s) {
         const CoverageSpan& span = spans[s];
         if (!mask) {

@@ -16,6 +16,13 @@ uint8_t ToCover(float v) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// floor for values well inside the int range (coordinates already clipped), without a
+// library call.
+inline int FloorInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<double>(i));
+}
+
 }  // namespace
 
 void FlattenQuad(PointF p0, PointF c, PointF p1, float tolerance, std::vector<PointF>& out) {
@@ -171,7 +178,7 @@ void Rasterizer::Walk(double x0, double y0, double x1, double y1) {
 void Rasterizer::RowCells(int row, double x0, double y0, double x1, double y1) {
     const double dy = y1 - y0;
     if (dy == 0) return;
-    const int c0 = static_cast<int>(std::floor(x0)), c1 = static_cast<int>(std::floor(x1));
+    const int c0 = FloorInt(x0), c1 = FloorInt(x1);
     if (c0 == c1) {
         Cell(c0, row, static_cast<float>(dy), static_cast<float>(dy * (c0 + 1 - (x0 + x1) * 0.5)));
         return;

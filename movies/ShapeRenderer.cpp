@@ -222,9 +222,9 @@ Rect FillBounds(const Shape& shape, const Matrix& m, const Rect& clip) {
     }
     if (!(minX <= maxX && minY <= maxY)) return {};
     auto pixel = [](double v, int32_t lo, int32_t hi) { return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi))); };
-    // Edges left of the box still cover the pixels to their right: the box reaches the clip's left side.
-    const Rect box{clip.Left, pixel(std::floor(minY), clip.Top, clip.Bottom), pixel(std::ceil(maxX) + 1, clip.Left, clip.Right),
-                   pixel(std::ceil(maxY) + 1, clip.Top, clip.Bottom)};
+    // Every edge lies within the points' hull: none is left of the box to cover pixels right of it.
+    const Rect box{pixel(std::floor(minX), clip.Left, clip.Right), pixel(std::floor(minY), clip.Top, clip.Bottom),
+                   pixel(std::ceil(maxX) + 1, clip.Left, clip.Right), pixel(std::ceil(maxY) + 1, clip.Top, clip.Bottom)};
     return box.IsEmpty() ? Rect{} : box;
 }
 

@@ -536,8 +536,8 @@ TEST(ShapeRenderer, NothingIsDrawnOutsideTheClipBoxTheTargetOrTheMask) {
 
 // ---- long runs ------------------------------------------------------------------------
 
-// A row painted as one span and pixel by pixel (spans of one pixel, as the ends of runs
-// are painted) comes out the same: the kernels that take long runs several pixels at a
+// A row painted as one span and pixel by pixel (spans of one pixel apart, as the ends of
+// runs are painted) comes out the same: the kernels that take long runs several pixels at a
 // time agree with the pixel-at-a-time ones, for each paint, coverage and mask.
 TEST(ShapeRenderer, LongRunsPaintAsSinglePixelsDo) {
     constexpr int kWidth = 67;
@@ -603,9 +603,12 @@ TEST(ShapeRenderer, LongRunsPaintAsSinglePixelsDo) {
                 ASSERT_TRUE(paint.Prepare(fill, params, Rect{0, 0, kWidth, 1}));
                 const CoverageSpan run{0, kWidth, perPixel, constant};
                 paint.Row(whole.ScanLine(0), 0, &run, 1, masked ? mask.data() : nullptr);
-                std::vector<CoverageSpan> pixels;
-                for (int x = 0; x < kWidth; ++x) pixels.push_back({x, 1, perPixel ? perPixel + x : nullptr, constant});
-                paint.Row(single.ScanLine(0), 0, pixels.data(), pixels.size(), masked ? mask.data() : nullptr);
+                // Every other pixel, then the rest: spans with gaps between them are fetched one by one.
+                for (int first : {0, 1}) {
+                    std::vector<CoverageSpan> pixels;
+                    for (int x = first; x < kWidth; x += 2) pixels.push_back({x, 1, perPixel ? perPixel + x : nullptr, constant});
+                    paint.Row(single.ScanLine(0), 0, pixels.data(), pixels.size(), masked ? mask.data() : nullptr);
+                }
                 for (int x = 0; x < kWidth; ++x)
                     ASSERT_TRUE(Near(whole.Pixel(x, 0), single.Pixel(x, 0), tolerance)) << "x=" << x;
             }
