@@ -150,3 +150,27 @@ for sel, tail, name in ((0, user, "binary"), (0, user[:7], "short"), (1, b"t\0e\
                         (0x40, b"", "missing"), (0, user + b"longer", "long")):
     open(f"{d}/{name}", "wb").write(bytes([sel]) + rec + tail)
 PY
+
+# Pictures and movies whose headers ask for far more than they hold: each must be
+# refused (or decoded smaller) quickly, without allocating what it declares.
+python3 - "$C" <<'PY'
+import struct, sys, zlib
+c = sys.argv[1]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+jpeg = bytearray(open(f"{c}/image/baseline.jpg", "rb").read())
+sof = jpeg.find(b"\xff\xc0")
+jpeg[sof + 5:sof + 9] = struct.pack(">HH", 32768, 32768)
+prog = bytearray(open(f"{c}/image/progressive.jpg", "rb").read())
+sof = prog.find(b"\xff\xc2")
+prog[sof + 5:sof + 9] = struct.pack(">HH", 29778, 19536)
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 1, 0, 0, 0, 0)) +
+       chunk(b"IDAT", zlib.compress(bytes(60000 // 8 + 1) * 4)) + chunk(b"IEND", b""))
+bmp = b"BM" + struct.pack("<IHHI", 70, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 40000, 40000, 1, 24, 0, 0, 0, 0, 0, 0) + bytes(16)
+for name, data in (("huge.jpg", jpeg), ("huge-progressive.jpg", prog), ("huge-onebit.png", png), ("huge.bmp", bmp)):
+    open(f"{c}/image/{name}", "wb").write(data)
+    open(f"{c}/picture_fit/{name}", "wb").write(b"\x3f\x2f" + data)
+paint = open(f"{c}/movie/paint.swf", "rb").read()
+body = zlib.decompress(paint[8:])
+open(f"{c}/movie/huge-cws.swf", "wb").write(b"CWS" + paint[3:4] + struct.pack("<I", 0xFFFFFFFF) + zlib.compress(body))
+PY
