@@ -29,7 +29,9 @@ TEST(ThirdPartyMovies, HeadersReadAsTheirWritersDescribeThem) {
         EXPECT_EQ(h.Height, m.Height);
         EXPECT_DOUBLE_EQ(h.FramesPerSecond(), m.Rate);
         EXPECT_FALSE(h.BackgroundColor.has_value());
-        if (m.Signature == "FWS") EXPECT_EQ(h.FileLength, std::filesystem::file_size(m.File()));
+        if (m.Signature == "FWS") {
+            EXPECT_EQ(h.FileLength, std::filesystem::file_size(m.File()));
+        }
     }
     EXPECT_EQ(signatures, (std::set<std::string>{"FWS", "CWS", "ZWS"}));
 }
