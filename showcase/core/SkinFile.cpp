@@ -82,6 +82,16 @@ std::string LineError(int line, const std::string& what) { return Format("line %
 
 SkinImage FinishImage(const PendingImage& p) {
     if (!p.Data) throw Error(LineError(p.Line, "picture '" + p.Name + "' has no Data"));
+    // The size the bitmap's header declares is checked before its pixels are decoded.
+    const Bytes& d = *p.Data;
+    if (d.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
+        auto i32 = [&d](size_t at) {
+            return static_cast<int32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24);
+        };
+        const int64_t w = i32(18), h = i32(22);
+        if (w > int64_t{kMaxSkinImageSide} * p.Parts || h > kMaxSkinImageSide || -h > kMaxSkinImageSide)
+            throw Error(LineError(p.Line, "picture '" + p.Name + "' is too large"));
+    }
     SkinImage image;
     try {
         image.Picture = ReadBmp(*p.Data);

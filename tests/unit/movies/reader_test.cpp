@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "graphics/Jpeg.h"
 #include "movies/Movie.h"
 #include "movies/MovieBitmaps.h"
+#include "movies/MovieUnpack.h"
 
 namespace swf = kv::test::swf;
 using kv::movies::Action;
@@ -721,6 +723,57 @@ TEST(MovieReader, ThirdPartyMovies) {
             EXPECT_LE(worst, 3);
         }
     }
+}
+
+// A compressed movie declaring 4 GiB costs no more than what it holds, up to the cap on
+// inflated bodies: a short one ends early at once, and a zlib stream of zeros that would
+// inflate to 300 MiB stops at the cap.
+TEST(MovieReader, DeclaredLengthIsBoundedByTheInflationCap) {
+    const std::vector<Bytes> frame = {swf::ShowFrame()};  // no End tag: the movie ends early
+    for (char packing : {'C', 'Z'}) {
+        SCOPED_TRACE(packing);
+        const auto start = std::chrono::steady_clock::now();
+        const auto movie = Read(swf::Movie(frame, {.Packing = packing, .DeclaredLength = 0xFFFFFFFFu}));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+        ASSERT_TRUE(movie.Fault);
+        EXPECT_EQ(movie.FrameCount(), 1u);
+    }
+
+    // Body: the frame header, then a tag claiming 300 MiB of zeros, deflated piece by piece.
+    const Bytes head = swf::Concat({swf::MovieBody({}), BitWriter().U16(0x3FFu << 6 | 0x3F).U32(300u << 20).Data()});
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+    Bytes packed(1 << 20);
+    size_t used = 0;
+    const Bytes zeros(1 << 20, 0);
+    auto feed = [&](const Bytes& in, int flush) {
+        z.next_in = const_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            if (packed.size() - used < 4096) packed.resize(packed.size() * 2);
+            z.next_out = packed.data() + used;
+            z.avail_out = static_cast<uInt>(packed.size() - used);
+            deflate(&z, flush);
+            used = packed.size() - z.avail_out;
+        } while (z.avail_in > 0 || (flush == Z_FINISH && z.avail_out == 0));
+    };
+    feed(head, Z_NO_FLUSH);
+    for (int i = 0; i < 300; ++i) feed(zeros, Z_NO_FLUSH);
+    feed({}, Z_FINISH);
+    deflateEnd(&z);
+    packed.resize(used);
+    ASSERT_LT(packed.size(), 2u << 20);  // at least 150 times smaller than it inflates
+
+    std::optional<std::string> fault;
+    EXPECT_EQ(kv::movies::UnpackMovieBody(packed, kv::movies::Compression::Zlib, 0xFFFFFFFFu - 8, fault).size(),
+              kv::movies::kMaxMovieBody);
+    Bytes file = BitWriter().U8('C').U8('W').U8('S').U8(10).U32(0xFFFFFFFFu).Data();
+    file.insert(file.end(), packed.begin(), packed.end());
+    const auto start = std::chrono::steady_clock::now();
+    const auto movie = Read(file);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    ASSERT_TRUE(movie.Fault);
+    EXPECT_EQ(movie.FrameCount(), 0u);
 }
 
 }  // namespace

@@ -84,6 +84,17 @@ TEST(SkinFile, CommentsBlanksAndUnknownNamesAreAccepted) {
     EXPECT_TRUE(skin.Images.empty());
 }
 
+// A small bitmap whose header declares width x height: its size must be refused from
+// the header, before any pixel is decoded.
+std::string DeclaringBmpData(int32_t width, int32_t height) {
+    kv::Bytes bmp = kv::WriteBmp(kv::Bitmap(4, 4), 32);
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8 * i));
+        bmp[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    }
+    return kv::EncodeBase64(bmp);
+}
+
 TEST(SkinFile, BrokenFilesAreRejectedNamingTheLine) {
     const std::string good = BmpData(Strip(2, 8, 8));
     const std::pair<std::string, std::string> cases[] = {
@@ -111,6 +122,9 @@ TEST(SkinFile, BrokenFilesAreRejectedNamingTheLine) {
         {"KVSKIN 1\n[Image Button]\nParts = 2\nMargins = 5, 0, 4, 0\nData = " + good + "\n",
          "line 2: picture 'Button' is smaller than its margins"},
         {"KVSKIN 1\n[Image Big]\nData = " + BmpData(kv::Bitmap(300, 4)) + "\n", "line 2: picture 'Big' is too large"},
+        {"KVSKIN 1\n[Image Big]\nData = " + DeclaringBmpData(30000, 30000) + "\n", "line 2: picture 'Big' is too large"},
+        {"KVSKIN 1\n[Image Big]\nData = " + DeclaringBmpData(8, -30000) + "\n", "line 2: picture 'Big' is too large"},
+        {"KVSKIN 1\n[Image Big]\nParts = 2\nData = " + DeclaringBmpData(513, 8) + "\n", "line 2: picture 'Big' is too large"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(ErrorOf(text), message) << text.substr(0, 60);
     // The same picture with fitting margins is fine, and the last section closes too.
