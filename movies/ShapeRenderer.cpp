@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/Error.h"
 #include "movies/Paint.h"
@@ -155,10 +160,28 @@ public:
         for (size_t s = 0; s < count; ++s) {
             const CoverageSpan& span = spans[s];
             uint8_t* m = row + span.X;
+            const int len = span.Len;
+            int i = 0;
             if (span.Covers) {
-                for (int i = 0; i < span.Len; ++i) m[i] = std::max(m[i], span.Covers[i]);
+#if defined(__SSE2__)
+                for (; i + 16 <= len; i += 16) {
+                    auto* at = reinterpret_cast<__m128i*>(m + i);
+                    _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(span.Covers + i))));
+                }
+#endif
+                for (; i < len; ++i) m[i] = std::max(m[i], span.Covers[i]);
+            } else if (span.Cover == 255) {
+                std::memset(m, 255, static_cast<size_t>(len));
             } else {
-                for (int i = 0; i < span.Len; ++i) m[i] = std::max(m[i], span.Cover);
+#if defined(__SSE2__)
+                const __m128i cover = _mm_set1_epi8(static_cast<char>(span.Cover));
+                for (; i + 16 <= len; i += 16) {
+                    auto* at = reinterpret_cast<__m128i*>(m + i);
+                    _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), cover));
+                }
+#endif
+                for (; i < len; ++i) m[i] = std::max(m[i], span.Cover);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -475,6 +476,33 @@ TEST(ShapeRenderer, MasksTakeTheShapesCoverageAndLimitDrawing) {
     Bitmap t2(32, 16);
     DrawShape(t2, OneFill(Solid({255, 255, 255, 255}), 0, 0, 4.5f, 16), p);
     EXPECT_EQ(t2.Pixel(4, 5) >> 24, 64u);
+
+    // A mask holds the larger coverage of its shapes at each pixel, as drawing them
+    // shows it: two nearly level edges crossing (long runs of partial coverage) over
+    // whole runs.
+    const Shape slopes[] = {
+        [] {
+            Shape s;
+            s.Fills.push_back(Solid({255, 255, 255, 255}));
+            s.Paths.push_back(PathOf({{0, 2}, {64, 3.5f}, {64, 16}, {0, 16}, {0, 2}}, 1));
+            return s;
+        }(),
+        [] {
+            Shape s;
+            s.Fills.push_back(Solid({255, 255, 255, 255}));
+            s.Paths.push_back(PathOf({{0, 0}, {64, 0}, {64, 2.2f}, {0, 3.6f}, {0, 0}}, 1));
+            return s;
+        }(),
+    };
+    CoverageMask both(64, 16);
+    Bitmap drawn[2] = {Bitmap(64, 16), Bitmap(64, 16)};
+    for (int i = 0; i < 2; ++i) {
+        DrawShapeToMask(both, slopes[i], kPixels);
+        DrawShape(drawn[i], slopes[i], Params());
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(both.Row(y)[x], std::max(drawn[0].Pixel(x, y) >> 24, drawn[1].Pixel(x, y) >> 24)) << x << "," << y;
 
     // A mask inside a mask.
     CoverageMask other(32, 16, 128);
