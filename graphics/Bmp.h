@@ -5,11 +5,12 @@
 
 #include "common/Files.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 
 // Largest width or height that ReadBmp accepts.
-inline constexpr int kMaxBmpSide = 32768;
+inline constexpr int kMaxBmpSide = kMaxPictureSide;
 
 // Reads an uncompressed Windows bitmap with a BITMAPINFOHEADER, V4 or V5 header:
 // 1, 4 and 8 bits with a colour table, 24 bits, and 32 bits (plain, or BI_BITFIELDS with

@@ -7,6 +7,7 @@
 
 #include "common/Files.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 
@@ -23,7 +24,7 @@ JpegInfo ReadJpegHeader(std::span<const uint8_t> data);
 
 // Largest width or height that DecodeJpeg accepts; a larger picture raises libjpeg's
 // "image too big" error number.
-inline constexpr int kMaxJpegSide = 32768;
+inline constexpr int kMaxJpegSide = kMaxPictureSide;
 
 // Decodes grey, YCbCr, RGB, CMYK and YCCK streams (CMYK written with an Adobe marker is
 // taken as inverted, as such writers store it) to BGRA with the fourth byte 255.

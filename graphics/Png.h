@@ -5,11 +5,12 @@
 
 #include "common/Files.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Limits.h"
 
 namespace kv {
 
 // Largest width or height that DecodePng accepts.
-inline constexpr int kMaxPngSide = 32768;
+inline constexpr int kMaxPngSide = kMaxPictureSide;
 
 // 8-bit truecolour PNG: RGB, or RGBA with the fourth byte as alpha when withAlpha.
 Bytes EncodePng(const Bitmap& bitmap, bool withAlpha = false);

@@ -60,7 +60,7 @@ kvpack warns about it.
 )";
 
 // No picture, frame or contact sheet has more pixels than this.
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
+constexpr int64_t kMaxPixels = static_cast<int64_t>(kv::kMaxPicturePixels);
 constexpr int kSheetColumns = 8;
 constexpr int kThumbBox = 192;  // a thumbnail fits in this square
 constexpr int kGap = 4;
