@@ -63,22 +63,30 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
 }
 
 #if defined(__SSE2__)
-// Two bilinear samples at once, each from the pixel pair at `top` (the left neighbour and
-// the one right of it) and at `bottom` below, weighted as Bilinear weights them.
-inline void Bilinear2(const uint8_t* topA, const uint8_t* bottomA, uint32_t fxa, uint32_t fya, const uint8_t* topB,
-                      const uint8_t* bottomB, uint32_t fxb, uint32_t fyb, uint32_t* out) {
+// Two bilinear samples at once, A and B, each from the pixel pair at `top` (the left
+// neighbour and the one right of it) and the pair at `bottom` below, weighted as Bilinear
+// weights them. `fx` and `fy` hold A's weight in their low 16 bits and B's above.
+inline void Bilinear2(const uint8_t* topA, const uint8_t* bottomA, const uint8_t* topB, const uint8_t* bottomB,
+                      uint32_t fx, uint32_t fy, uint32_t* out) {
     const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k256 = _mm_set1_epi16(256);
-    auto down = [&](const uint8_t* top, const uint8_t* bottom, uint32_t fy) {
-        const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
-        const __m128i wy = _mm_set1_epi16(static_cast<short>(fy));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_sub_epi16(k256, wy)), _mm_mullo_epi16(b, wy)), k128), 8);
+    auto pairs = [](const uint8_t* a, const uint8_t* b) {  // a's left, b's left, a's right, b's right
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
     };
-    const __m128i a = down(topA, bottomA, fya), b = down(topB, bottomB, fyb);
-    const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
-    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(fxa)), _mm_set1_epi16(static_cast<short>(fxb)));
-    const __m128i across = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(k256, wx)), _mm_mullo_epi16(right, wx)), k128), 8);
+    auto weights = [](uint32_t ab) {  // A's weight in the low four lanes, B's in the high four
+        const __m128i v = _mm_cvtsi32_si128(static_cast<int>(ab));
+        const __m128i twice = _mm_unpacklo_epi16(v, v);
+        return _mm_unpacklo_epi32(twice, twice);
+    };
+    auto lerp = [&](__m128i p0, __m128i p1, __m128i f1) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p0, _mm_sub_epi16(k256, f1)), _mm_mullo_epi16(p1, f1)), k128), 8);
+    };
+    const __m128i top = pairs(topA, topB), bottom = pairs(bottomA, bottomB);
+    const __m128i wy = weights(fy);
+    const __m128i left = lerp(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), wy);
+    const __m128i right = lerp(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), wy);
+    const __m128i across = lerp(left, right, weights(fx));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(across, across));
 }
 #endif
@@ -687,7 +695,7 @@ void Paint::FetchBitmapAffine(int x, int y, int len, uint32_t* out) {
                 static_cast<unsigned>(ib) < innerW && static_cast<unsigned>(jb) < innerH) {
                 const uint8_t* a = bits + static_cast<size_t>(ja) * stride + static_cast<size_t>(ia) * 4;
                 const uint8_t* b = bits + static_cast<size_t>(jb) * stride + static_cast<size_t>(ib) * 4;
-                Bilinear2(a, a + stride, fxa, fya, b, b + stride, fxb, fyb, out + i);
+                Bilinear2(a, a + stride, b, b + stride, fxa | fxb << 16, fya | fyb << 16, out + i);
             } else {
                 out[i] = sample(ia, ja, fxa, fya);
                 out[i + 1] = sample(ib, jb, fxb, fyb);
