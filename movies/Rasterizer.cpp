@@ -225,13 +225,14 @@ void Rasterizer::Sweep(RowSink& sink) {
     }
 
     // Each row's cells go into dense per-column sums, with a bit a column saying which
-    // hold any: the row is read back in column order from the bits, without sorting.
+    // hold any: the row is read back in column order from the bits, without sorting. The
+    // sums are zero between rows (each is cleared as it is read).
     const int left = clip_.Left, right = clip_.Right;
     const size_t width = static_cast<size_t>(right - left);
     const size_t words = (width + 63) / 64;
     if (cellCover_.size() < width) {
-        cellCover_.resize(width);
-        cellArea_.resize(width);
+        cellCover_.assign(width, 0.0f);
+        cellArea_.assign(width, 0.0f);
     }
     if (occupied_.size() < words) occupied_.assign(words, 0);
     float* cellCover = cellCover_.data();
@@ -246,15 +247,9 @@ void Rasterizer::Sweep(RowSink& sink) {
             const size_t i = static_cast<size_t>(c->X - left);
             if (i >= width) continue;
             const size_t w = i >> 6;
-            const uint64_t bit = uint64_t{1} << (i & 63);
-            if (occupied[w] & bit) {
-                cellCover[i] += c->Cover;
-                cellArea[i] += c->Area;
-            } else {
-                occupied[w] |= bit;
-                cellCover[i] = c->Cover;
-                cellArea[i] = c->Area;
-            }
+            occupied[w] |= uint64_t{1} << (i & 63);
+            cellCover[i] += c->Cover;
+            cellArea[i] += c->Area;
             lowWord = std::min(lowWord, w);
             highWord = std::max(highWord, w);
         }
@@ -274,6 +269,7 @@ void Rasterizer::Sweep(RowSink& sink) {
                 }
                 covers_[i] = ToCover(acc + cellArea[i]);
                 acc += cellCover[i];
+                cellCover[i] = cellArea[i] = 0;
                 if (!spans_.empty() && spans_.back().Covers && spans_.back().X + spans_.back().Len == x)
                     ++spans_.back().Len;
                 else
