@@ -45,18 +45,19 @@ fi
 stop_show
 
 # --- the player movie starts the show (its frames, as ffmpeg decodes them, the frame
-# counter moving), then the show's movies follow in turn. A 6-second test pattern.
-ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 6 -c:v mjpeg -f swf "$WORK/pattern.swf" ||
+# counter moving), then the show's movies follow in turn. A 12-second test pattern: it
+# plays from the package walk on, which may be seconds before the show window is seen.
+ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 12 -c:v mjpeg -f swf "$WORK/pattern.swf" ||
   { fail "ffmpeg could not write the player movie"; finish; }
 scr=$(make_saver player --flash "$MOVIES/red.swf" "$MOVIES/blue.swf" --player-movie "$WORK/pattern.swf" \
   --design 1024x768 --quit any) || exit 1
 if start_show "$scr"; then
   check "player: the player movie's test pattern fills the area as ffmpeg decodes it" \
-    poll 4 eval 'f=$(shot pattern) && like_frame "$f" "$MOVIES/testsrc-0001.png"'
+    poll 6 eval 'f=$(shot pattern) && like_frame "$f" "$MOVIES/testsrc-0001.png"'
   # The counter (a digit right of the middle) steps once a second.
   a=$(shot counter-a); sleep 1.2; b=$(shot counter-b)
   check "player: its frame counter moves" differs "$a" "$b" 944 416 100 180
-  check "player: then the first movie" poll 10 eval 'f=$(shot player-red) && area_is "$f" fe0000'
+  check "player: then the first movie" poll 16 eval 'f=$(shot player-red) && area_is "$f" fe0000'
   check "player: then the second" poll 10 eval 'f=$(shot player-blue) && area_is "$f" 0000fe'
   key a
   check "player: a key ends the show" wait_ended "$SHOW_PID" 8
