@@ -29,10 +29,10 @@ std::string ErrorOf(F&& f) {
 }
 
 // Writes a uniform w x h JPEG whose every pixel has the given input samples, in the
-// stream colour space `stored`; `adobe` controls the Adobe marker. Fixture data only:
-// libjpeg's default error handler is fine here.
+// stream colour space `stored`; `adobe` controls the Adobe marker, `progressive` the scans.
+// Fixture data only: libjpeg's default error handler is fine here.
 kv::Bytes MakeUniformJpeg(int w, int h, J_COLOR_SPACE input, J_COLOR_SPACE stored,
-                          std::vector<uint8_t> samples, bool adobe) {
+                          std::vector<uint8_t> samples, bool adobe, bool progressive = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -48,6 +48,7 @@ kv::Bytes MakeUniformJpeg(int w, int h, J_COLOR_SPACE input, J_COLOR_SPACE store
     jpeg_set_colorspace(&cinfo, stored);
     cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row;
     for (int x = 0; x < w; ++x) row.insert(row.end(), samples.begin(), samples.end());
@@ -203,34 +204,7 @@ kv::Bytes DeclaringSize(int w, int h, int components, bool progressive) {
     const std::vector<uint8_t> samples(static_cast<size_t>(components), 128);
     const J_COLOR_SPACE space = components == 4 ? JCS_CMYK : components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     const J_COLOR_SPACE stored = components == 3 ? JCS_YCbCr : space;
-    kv::Bytes jpeg;
-    if (!progressive) {
-        jpeg = MakeUniformJpeg(16, 16, space, stored, samples, components == 4);
-    } else {
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &out, &size);
-        cinfo.image_width = cinfo.image_height = 16;
-        cinfo.input_components = components;
-        cinfo.in_color_space = space;
-        jpeg_set_defaults(&cinfo);
-        jpeg_simple_progression(&cinfo);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<uint8_t> row;
-        for (int x = 0; x < 16; ++x) row.insert(row.end(), samples.begin(), samples.end());
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW r = row.data();
-            jpeg_write_scanlines(&cinfo, &r, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        jpeg.assign(out, out + size);
-        std::free(out);
-    }
+    kv::Bytes jpeg = MakeUniformJpeg(16, 16, space, stored, samples, components == 4, progressive);
     const uint8_t sofType = progressive ? 0xC2 : 0xC0;
     size_t sof = 2;
     while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == sofType)) ++sof;
