@@ -152,8 +152,9 @@ void MovieFrameFloor(benchmark::State& state) {
 }
 BENCHMARK(MovieFrameFloor)->Unit(benchmark::kMillisecond);
 
-void MovieJpegFrameCached(benchmark::State& state) {
-    MoviePlayer player(JpegMovie(1));
+// The same frame drawn again and again, after a first drawing filled the renderer's caches.
+void DrawSameFrame(benchmark::State& state, std::shared_ptr<const Movie> movie) {
+    MoviePlayer player(std::move(movie));
     FrameRenderer renderer;
     kv::Bitmap target(kW, kH);
     renderer.Render(player, target, kv::Rect{0, 0, kW, kH});
@@ -162,6 +163,8 @@ void MovieJpegFrameCached(benchmark::State& state) {
         benchmark::DoNotOptimize(target.Bits());
     }
 }
+
+void MovieJpegFrameCached(benchmark::State& state) { DrawSameFrame(state, JpegMovie(1)); }
 BENCHMARK(MovieJpegFrameCached)->Unit(benchmark::kMillisecond);
 
 void MovieJpegFrameNewBitmap(benchmark::State& state) {
@@ -177,16 +180,7 @@ void MovieJpegFrameNewBitmap(benchmark::State& state) {
 }
 BENCHMARK(MovieJpegFrameNewBitmap)->Unit(benchmark::kMillisecond);
 
-void MovieTextFrame(benchmark::State& state) {
-    MoviePlayer player(TextMovie());
-    FrameRenderer renderer;
-    kv::Bitmap target(kW, kH);
-    renderer.Render(player, target, kv::Rect{0, 0, kW, kH});
-    for (auto _ : state) {
-        renderer.Render(player, target, kv::Rect{0, 0, kW, kH});
-        benchmark::DoNotOptimize(target.Bits());
-    }
-}
+void MovieTextFrame(benchmark::State& state) { DrawSameFrame(state, TextMovie()); }
 BENCHMARK(MovieTextFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
