@@ -1,5 +1,6 @@
 #include "showcase/SlideStage.h"
 
+#include "common/Error.h"
 #include "framework/Shell.h"
 
 namespace kv {
@@ -10,7 +11,14 @@ bool SlideStage::ShowPicture(int32_t item, int style) {
     TTransitionPlayer& player = player_.Player();
     player.Stop();
     player.SetStyle(style);
-    player.LoadPicture(Narrow(file));
+    try {
+        player.LoadPicture(Narrow(file));
+    } catch (const Error&) {
+        // A picture that cannot be read (damaged, or larger than any picture we decode)
+        // is passed over as a missing one is: one bad file must not raise a box at every
+        // change of picture.
+        return false;
+    }
     player.Execute();
     return true;
 }

@@ -450,7 +450,13 @@ void TCustomTransitionPlayer::SetPicture(std::optional<Bitmap> graphic) {
 }
 
 void TCustomTransitionPlayer::LoadPicture(const std::string& utf8Path) {
-    SetPicture(LoadImageFile(PathFromUtf8(utf8Path)));
+    // A picture stretched into a window of fixed size is never shown larger than the
+    // window: it is decoded no larger than it needs to be (a JPEG far bigger than the
+    // screen is decoded scaled down), so a huge picture costs what the window costs.
+    if (stretch_ && !autoSize_ && host_.ClientWidth() > 0 && host_.ClientHeight() > 0)
+        SetPicture(LoadImageFileAtLeast(PathFromUtf8(utf8Path), host_.ClientWidth(), host_.ClientHeight()));
+    else
+        SetPicture(LoadImageFile(PathFromUtf8(utf8Path)));
 }
 
 void TCustomTransitionPlayer::SetBgPicture(std::optional<Bitmap> graphic) {

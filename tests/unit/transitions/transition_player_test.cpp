@@ -12,6 +12,9 @@
 #include "common/Error.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "graphics/Jpeg.h"
+#include "common/Files.h"
+#include "tests/unit/TempDir.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionPlayer.h"
 
@@ -386,6 +389,41 @@ TEST(TransitionPlayer, FitRectAndStretchMapping) {
     EXPECT_EQ(player.PicRect(), (Rect{300, 100, 700, 400}));
     player.InvalidateArea({-50, 0, 100, 1000});
     EXPECT_EQ(host.UpdateRect(), (Rect{300, 100, 400, 400}));
+}
+
+// A picture stretched into a fixed window is decoded no larger than the window needs: a
+// JPEG four times the window's size comes in at a reduced scale still covering it, and
+// one the player would show at its own size (auto-size) comes in whole.
+TEST(TransitionPlayer, LoadPictureDecodesNoLargerThanTheWindowNeeds) {
+    kv::test::TempDir dir;
+    const auto file = dir.path() / "big.jpg";
+    const auto jpeg = kv::EncodeJpeg(Solid(1600, 1200, kRed));
+    kv::WriteFileBytes(file, jpeg);
+
+    InProcessHost host(400, 300);
+    TTransitionPlayer player(host);
+    player.SetAutoSize(false);
+    player.SetStretch(true);
+    player.LoadPicture(file.string());
+    ASSERT_TRUE(player.Picture());
+    EXPECT_EQ(player.Picture()->Width(), 400);
+    EXPECT_EQ(player.Picture()->Height(), 300);
+
+    InProcessHost tiny(500, 100);  // wider than the picture's proportions: 3/8 covers it
+    TTransitionPlayer fitted(tiny);
+    fitted.SetAutoSize(false);
+    fitted.SetStretch(true);
+    fitted.LoadPicture(file.string());
+    ASSERT_TRUE(fitted.Picture());
+    EXPECT_EQ(fitted.Picture()->Width(), 600);
+    EXPECT_EQ(fitted.Picture()->Height(), 450);
+
+    InProcessHost whole(400, 300);
+    TTransitionPlayer natural(whole);
+    natural.SetStretch(false);
+    natural.LoadPicture(file.string());
+    ASSERT_TRUE(natural.Picture());
+    EXPECT_EQ(natural.Picture()->Width(), 1600);
 }
 
 // Fitted pictures of different shapes land on different areas of the window. The first
