@@ -6,12 +6,11 @@
 
 namespace kv {
 
-namespace detail {
+// A 64-bit value clamped into the int32 range.
 constexpr int32_t SaturateInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
-}  // namespace detail
 
 struct Point {
     int32_t X = 0;
@@ -30,8 +29,8 @@ struct Rect {
     int32_t Bottom = 0;
 
     // Signed extents (negative for a reversed rectangle), saturated to the int32 range.
-    constexpr int32_t Width() const { return detail::SaturateInt32(int64_t{Right} - Left); }
-    constexpr int32_t Height() const { return detail::SaturateInt32(int64_t{Bottom} - Top); }
+    constexpr int32_t Width() const { return SaturateInt32(int64_t{Right} - Left); }
+    constexpr int32_t Height() const { return SaturateInt32(int64_t{Bottom} - Top); }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     constexpr bool Contains(int32_t x, int32_t y) const {
         return x >= Left && x < Right && y >= Top && y < Bottom;
@@ -42,6 +41,19 @@ struct Rect {
         Rect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
                std::min(Bottom, o.Bottom)};
         return r.IsEmpty() ? Rect{} : r;
+    }
+
+    // The smallest rectangle holding both; an empty one adds nothing.
+    constexpr Rect Union(const Rect& o) const {
+        if (IsEmpty()) return o;
+        if (o.IsEmpty()) return *this;
+        return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+                std::max(Bottom, o.Bottom)};
+    }
+
+    // The same rectangle moved by (dx, dy).
+    constexpr Rect Offset(int32_t dx, int32_t dy) const {
+        return {Left + dx, Top + dy, Right + dx, Bottom + dy};
     }
 
     friend constexpr bool operator==(const Rect&, const Rect&) = default;

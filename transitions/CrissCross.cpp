@@ -32,7 +32,7 @@ struct Growth {
 
 Growth BarGrowth(const ProgressExtents& g, bool doubled) {
     const int64_t factor = doubled ? 2 : 1;
-    return {detail::SaturateInt32(factor * g.PW), detail::SaturateInt32(factor * g.PH)};
+    return {SaturateInt32(factor * g.PW), SaturateInt32(factor * g.PH)};
 }
 
 template <bool Doubled, bool Snap, int32_t HorzMode, int32_t VertMode>

@@ -32,7 +32,6 @@ struct RoundRectArgs {
 };
 
 Region MakeRoundRect(const RoundRectArgs& a) {
-    using detail::SaturateInt32;
     return Region::RoundRect(SaturateInt32(a.l), SaturateInt32(a.t), SaturateInt32(a.r),
                              SaturateInt32(a.b), SaturateInt32(a.w), SaturateInt32(a.h));
 }

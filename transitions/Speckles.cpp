@@ -33,8 +33,8 @@ namespace kv {
 namespace {
 
 void AddRect(RegionBuilder& builder, int64_t l, int64_t t, int64_t r, int64_t b) {
-    builder.Add(detail::SaturateInt32(l), detail::SaturateInt32(t), detail::SaturateInt32(r),
-                detail::SaturateInt32(b));
+    builder.Add(SaturateInt32(l), SaturateInt32(t), SaturateInt32(r),
+                SaturateInt32(b));
 }
 
 // The lattice pitch of 127 and 142: S div 2, or S when S is 1; S = 0 counts as 1.

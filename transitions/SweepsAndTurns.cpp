@@ -20,7 +20,6 @@
 namespace kv {
 namespace {
 
-using detail::SaturateInt32;
 
 // The distance from the centre to a corner, rounded up: the smallest r with
 // r * r >= CX² + CY². The sum is taken in 64 bits; in 32 bits it wraps around once a

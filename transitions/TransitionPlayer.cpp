@@ -18,17 +18,6 @@ using Clock = std::chrono::steady_clock;
 // The worker whose body runs on this thread, if any.
 thread_local TAnimateThread* tCurrentWorker = nullptr;
 
-Rect Union(const Rect& a, const Rect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
-Rect Offset(const Rect& r, int dx, int dy) {
-    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-}
-
 bool SameTextIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
@@ -126,7 +115,7 @@ void InProcessHost::InvalidateRect(const Rect& r) {
     const Rect clipped = r.Intersect({0, 0, width_.load(), height_.load()});
     if (clipped.IsEmpty()) return;
     std::lock_guard lock(mutex_);
-    update_ = Union(update_, clipped);
+    update_ = update_.Union(clipped);
     cv_.notify_all();
 }
 
@@ -492,7 +481,7 @@ void TCustomTransitionPlayer::UpdatePicRect() {
     }
     if (bw == 0 || bh == 0) return;
     Rect r{0, 0, bw, bh};
-    if (center_) r = Offset(r, (host_.ClientWidth() - bw) / 2, (host_.ClientHeight() - bh) / 2);
+    if (center_) r = r.Offset((host_.ClientWidth() - bw) / 2, (host_.ClientHeight() - bh) / 2);
     std::lock_guard lock(layoutMutex_);
     picRect_ = r;
 }
@@ -585,7 +574,7 @@ void TCustomTransitionPlayer::InvalidateArea(const Rect& r) {
         out.Top = t.Top + MulDiv(r.Top, t.Height(), pic.Height());
         out.Bottom = t.Top + MulDiv(r.Bottom, t.Height(), pic.Height());
     } else {
-        out = center_ ? Offset(r, pic.Left, pic.Top) : r;
+        out = center_ ? r.Offset(pic.Left, pic.Top) : r;
         out = out.Intersect(pic);
     }
     host_.InvalidateRect(out);

@@ -31,7 +31,6 @@ struct Corners {
 };
 
 Region MakeTriangle(const Corners& c) {
-    using detail::SaturateInt32;
     return TriangleRegion(SaturateInt32(c.x1), SaturateInt32(c.y1), SaturateInt32(c.x2),
                           SaturateInt32(c.y2), SaturateInt32(c.x3), SaturateInt32(c.y3));
 }
