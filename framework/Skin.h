@@ -1,5 +1,5 @@
 #pragma once
-// The skin layer: colours, fonts and pictures from a skin file (showcase/core/SkinFile.h)
+// The skin layer: colours, fonts and pictures from a skin file (formats/SkinFile.h)
 // painted onto ordinary child windows. Controls stay the system's windows with their
 // captions as window texts; when a skin is loaded they paint themselves from it, and
 // without one (no file, or a file that does not read) they keep the plain look.
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "framework/Win.h"
-#include "showcase/core/SkinFile.h"
+#include "formats/SkinFile.h"
 
 namespace kv {
 

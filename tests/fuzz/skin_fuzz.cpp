@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/Error.h"
-#include "showcase/core/SkinFile.h"
+#include "formats/SkinFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using kv::fuzz::Check;

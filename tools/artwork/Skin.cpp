@@ -11,7 +11,7 @@
 #include "ArtCommands.h"
 #include "common/Error.h"
 #include "common/Files.h"
-#include "showcase/core/SkinFile.h"
+#include "formats/SkinFile.h"
 
 namespace kv::art {
 namespace {

@@ -1,4 +1,4 @@
-#include "showcase/core/SkinFile.h"
+#include "formats/SkinFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "graphics/Bmp.h"
-#include "showcase/core/SkinFile.h"
+#include "formats/SkinFile.h"
 
 namespace {
 
