@@ -1,7 +1,7 @@
 #pragma once
 // The installer window: a picture face with one image button; its click installs the
 // carried screensaver.
-#include "deployer/FlatControls.h"
+#include "framework/FlatControls.h"
 #include "framework/Forms.h"
 #include "framework/ImageButton.h"
 
@@ -13,10 +13,10 @@ public:
 
     TImage Image1{this};
     TMouseEffectImage MouseEffectImage1{this};
-    TLabel lblDestPath{this};
+    TFlatLabel lblDestPath{this};
     TFlatEdit edtDestPath{this};
     TFlatButton btnInstall{this};
-    TLabel lblProgress{this};
+    TFlatLabel lblProgress{this};
     TFlatProgressBar FlatProgressBar1{this};
     TFlatButton btnBrowse{this};
     TImage imgTitle{this};
