@@ -10,12 +10,17 @@
 
 namespace kv::test {
 
-// A bitmap whose pixel (x, y) records its own position: 0x01YYYXXX.
-inline Bitmap Numbered(int w, int h) {
+// The pixel (x, y) of a numbered picture: its tag in the top byte, then y and x in 12
+// bits each (0xTTYYYXXX), for pictures up to 4096 wide and high.
+inline uint32_t NumberedPixel(int x, int y, uint32_t tag = 0x01) {
+    return tag << 24 | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
+}
+
+// A bitmap whose every pixel records its own position: NumberedPixel(x, y, tag).
+inline Bitmap Numbered(int w, int h, uint32_t tag = 0x01) {
     Bitmap b(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.SetPixel(x, y, 0x01000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x));
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, NumberedPixel(x, y, tag));
     return b;
 }
 
