@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "graphics/Limits.h"
 
@@ -16,41 +17,25 @@ constexpr size_t kInfoHeaderSize = 40;
 
 [[noreturn]] void Invalid() { throw Error("Bitmap image is not valid"); }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-
-void Put16(Bytes& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 }  // namespace
 
 Bitmap ReadBmp(std::span<const uint8_t> data) {
     const uint8_t* d = data.data();
     const uint64_t size = data.size();
     if (size < kFileHeaderSize + kInfoHeaderSize || d[0] != 'B' || d[1] != 'M') Invalid();
-    const uint64_t pixelOffset = U32(d + 10);
-    const uint32_t headerSize = U32(d + 14);
+    const uint64_t pixelOffset = LoadLE32(d + 10);
+    const uint32_t headerSize = LoadLE32(d + 14);
     // BITMAPINFOHEADER, its V2/V3 extensions (masks inside the header), V4 and V5.
     if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
         Invalid();
     if (kFileHeaderSize + headerSize > size) Invalid();
 
-    const int32_t width = I32(d + 18);
-    const int32_t rawHeight = I32(d + 22);
-    const uint16_t planes = U16(d + 26);
-    const uint16_t bits = U16(d + 28);
-    const uint32_t compression = U32(d + 30);
-    const uint32_t coloursUsed = U32(d + 46);
+    const int32_t width = LoadLEInt32(d + 18);
+    const int32_t rawHeight = LoadLEInt32(d + 22);
+    const uint16_t planes = LoadLE16(d + 26);
+    const uint16_t bits = LoadLE16(d + 28);
+    const uint32_t compression = LoadLE32(d + 30);
+    const uint32_t coloursUsed = LoadLE32(d + 46);
     if (planes != 1) Invalid();
     if (width <= 0 || width > kMaxBmpSide) Invalid();
     if (rawHeight == 0 || rawHeight < -kMaxBmpSide || rawHeight > kMaxBmpSide) Invalid();
@@ -73,10 +58,10 @@ Bitmap ReadBmp(std::span<const uint8_t> data) {
                     if (tableOffset + 12 > size) Invalid();
                     tableOffset += 12;
                 }
-                if (U32(masks) != 0x00FF0000 || U32(masks + 4) != 0x0000FF00 || U32(masks + 8) != 0x000000FF)
+                if (LoadLE32(masks) != 0x00FF0000 || LoadLE32(masks + 4) != 0x0000FF00 || LoadLE32(masks + 8) != 0x000000FF)
                     Invalid();
                 if (headerSize >= 56) {
-                    uint32_t alphaMask = U32(masks + 12);
+                    uint32_t alphaMask = LoadLE32(masks + 12);
                     if (alphaMask != 0 && alphaMask != 0xFF000000) Invalid();
                 }
             } else if (compression != kBiRgb) {
@@ -156,20 +141,20 @@ Bytes WriteBmp(const Bitmap& bitmap, int bitsPerPixel, bool topDown) {
     out.reserve(static_cast<size_t>(fileSize));
     out.push_back('B');
     out.push_back('M');
-    Put32(out, static_cast<uint32_t>(fileSize));
-    Put32(out, 0);
-    Put32(out, kFileHeaderSize + kInfoHeaderSize);
-    Put32(out, kInfoHeaderSize);
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(topDown ? -height : height));
-    Put16(out, 1);
-    Put16(out, static_cast<uint32_t>(bitsPerPixel));
-    Put32(out, kBiRgb);
-    Put32(out, static_cast<uint32_t>(imageSize));
-    Put32(out, 2835);  // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
+    AppendLE32(out, static_cast<uint32_t>(fileSize));
+    AppendLE32(out, 0);
+    AppendLE32(out, kFileHeaderSize + kInfoHeaderSize);
+    AppendLE32(out, kInfoHeaderSize);
+    AppendLE32(out, static_cast<uint32_t>(width));
+    AppendLE32(out, static_cast<uint32_t>(topDown ? -height : height));
+    AppendLE16(out, 1);
+    AppendLE16(out, static_cast<uint16_t>(bitsPerPixel));
+    AppendLE32(out, kBiRgb);
+    AppendLE32(out, static_cast<uint32_t>(imageSize));
+    AppendLE32(out, 2835);  // 72 dots per inch
+    AppendLE32(out, 2835);
+    AppendLE32(out, 0);
+    AppendLE32(out, 0);
 
     const size_t headerEnd = out.size();
     out.resize(static_cast<size_t>(fileSize), 0);  // padding bytes stay zero

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "movies/Movie.h"
@@ -663,11 +664,6 @@ private:
 
 constexpr const char* kDamagedData = "its compressed data is damaged";
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
@@ -679,7 +675,7 @@ Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     Movie movie;
     movie.Packing = file[0] == 'F' ? Compression::None : file[0] == 'C' ? Compression::Zlib : Compression::Lzma;
     movie.Version = file[3];
-    const uint32_t declared = Le32(file.data() + 4);
+    const uint32_t declared = LoadLE32(file.data() + 4);
     const uint64_t declaredBody = declared > 8 ? declared - 8u : 0;
     std::optional<std::string> packFault;
     // An uncompressed movie is read to the end of its file, whatever it declares.

@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "graphics/Jpeg.h"
-#include "package/LittleEndian.h"
 #include "package/StyleList.h"
 
 namespace kv {
@@ -48,7 +48,7 @@ void PackageWriter::WriteRecord(RecordTag tag, std::span<const uint8_t> prefix, 
     Reserve(body);
     uint8_t head[kHeadSize];
     head[0] = static_cast<uint8_t>(tag);
-    StoreInt32LE(head + 1, static_cast<int32_t>(body));
+    StoreLEInt32(head + 1, static_cast<int32_t>(body));
     out_.Write(head, sizeof head);
     out_.Write(prefix);
     out_.Write(data);
@@ -138,7 +138,7 @@ void PackageWriter::Finish() {
     }
     WriteRecord(RecordTag::End, {}, {});
     uint8_t trailer[PackageTrailer::kSize] = {'K', 'V', 'Q', '1'};
-    StoreInt32LE(trailer + 4, static_cast<int32_t>(length_));
+    StoreLEInt32(trailer + 4, static_cast<int32_t>(length_));
     out_.Write(trailer, sizeof trailer);
     finished_ = true;
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <map>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "graphics/Jpeg.h"
-#include "package/LittleEndian.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +114,7 @@ struct PackageBounds {
 PackageTrailer DecodeTrailer(const uint8_t* b) {
     PackageTrailer t;
     std::memcpy(t.Magic.data(), b, 4);
-    t.Length = LoadInt32LE(b + 4);
+    t.Length = LoadLEInt32(b + 4);
     return t;
 }
 
@@ -143,7 +143,7 @@ RecordInfo ReadRecordHead(InputFile& in, uint64_t offset, const PackageBounds& b
     RecordInfo info;
     info.Offset = offset;
     info.Tag = head[0];
-    info.Length = LoadInt32LE(head + 1);
+    info.Length = LoadLEInt32(head + 1);
     if (info.Tag > static_cast<uint8_t>(RecordTag::End)) throw Error(kInvalidTagMessage);
     const auto tag = static_cast<RecordTag>(info.Tag);
     if (tag == RecordTag::End) return info;

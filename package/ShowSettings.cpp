@@ -1,7 +1,7 @@
 #include "package/ShowSettings.h"
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
-#include "package/LittleEndian.h"
 
 namespace kv {
 
@@ -12,13 +12,13 @@ std::array<uint8_t, ShowSettings::kSize> ShowSettings::Encode() const {
     b[2] = UsePlayer;
     b[3] = UseScreenSize;
     b[4] = ShowKind;
-    StoreInt32LE(&b[5], MusicCount);
-    StoreInt32LE(&b[9], PictureCount);
-    StoreInt32LE(&b[13], FlashCount);
-    StoreInt32LE(&b[17], QuitMode);
-    StoreInt32LE(&b[21], IntervalSeconds);
-    StoreInt32LE(&b[25], DesignWidth);
-    StoreInt32LE(&b[29], DesignHeight);
+    StoreLEInt32(&b[5], MusicCount);
+    StoreLEInt32(&b[9], PictureCount);
+    StoreLEInt32(&b[13], FlashCount);
+    StoreLEInt32(&b[17], QuitMode);
+    StoreLEInt32(&b[21], IntervalSeconds);
+    StoreLEInt32(&b[25], DesignWidth);
+    StoreLEInt32(&b[29], DesignHeight);
     return b;
 }
 
@@ -30,13 +30,13 @@ ShowSettings ShowSettings::Decode(std::span<const uint8_t> b) {
     s.UsePlayer = b[2];
     s.UseScreenSize = b[3];
     s.ShowKind = b[4];
-    s.MusicCount = LoadInt32LE(&b[5]);
-    s.PictureCount = LoadInt32LE(&b[9]);
-    s.FlashCount = LoadInt32LE(&b[13]);
-    s.QuitMode = LoadInt32LE(&b[17]);
-    s.IntervalSeconds = LoadInt32LE(&b[21]);
-    s.DesignWidth = LoadInt32LE(&b[25]);
-    s.DesignHeight = LoadInt32LE(&b[29]);
+    s.MusicCount = LoadLEInt32(&b[5]);
+    s.PictureCount = LoadLEInt32(&b[9]);
+    s.FlashCount = LoadLEInt32(&b[13]);
+    s.QuitMode = LoadLEInt32(&b[17]);
+    s.IntervalSeconds = LoadLEInt32(&b[21]);
+    s.DesignWidth = LoadLEInt32(&b[25]);
+    s.DesignHeight = LoadLEInt32(&b[29]);
     return s;
 }
 

@@ -5,16 +5,13 @@
 #include <limits>
 #include <memory>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
-#include "package/LittleEndian.h"
 
 namespace kv {
 namespace {
 
 constexpr size_t kHeadBytes = 64 * 1024;  // enough for any section table
-
-uint32_t Load32(std::span<const uint8_t> b, size_t at) { return static_cast<uint32_t>(LoadInt32LE(b.data() + at)); }
-uint16_t Load16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -33,18 +30,18 @@ bool SeekTo(std::FILE* f, uint64_t offset) {
 
 std::optional<uint64_t> ProgramImageEnd(std::span<const uint8_t> head) {
     if (head.size() < 0x40 || head[0] != 'M' || head[1] != 'Z') return std::nullopt;
-    const uint64_t pe = Load32(head, 0x3C);
+    const uint64_t pe = LoadLE32(head.data() + 0x3C);
     if (pe + 24 > head.size() || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] || head[pe + 3])
         return std::nullopt;
-    const uint16_t sections = Load16(head, pe + 6);
-    const uint16_t optionalSize = Load16(head, pe + 20);
+    const uint16_t sections = LoadLE16(head.data() + pe + 6);
+    const uint16_t optionalSize = LoadLE16(head.data() + pe + 20);
     const uint64_t table = pe + 24 + optionalSize;
     if (table + uint64_t{sections} * 40 > head.size()) return std::nullopt;
     uint64_t end = 0;
     for (uint16_t i = 0; i < sections; ++i) {
         const uint64_t row = table + uint64_t{i} * 40;
-        const uint32_t rawSize = Load32(head, row + 16);
-        const uint32_t rawPointer = Load32(head, row + 20);
+        const uint32_t rawSize = LoadLE32(head.data() + row + 16);
+        const uint32_t rawPointer = LoadLE32(head.data() + row + 20);
         if (rawSize != 0) end = std::max(end, uint64_t{rawPointer} + rawSize);
     }
     return end;
@@ -73,7 +70,7 @@ PayloadLocation ReadPayloadLocation(const std::filesystem::path& installer) {
         uint8_t tail[4];
         if (!SeekTo(f.get(), size - kPayloadCountSize) || std::fread(tail, 1, 4, f.get()) != 4)
             throw Error("Stream read error");
-        count = LoadInt32LE(tail);
+        count = LoadLEInt32(tail);
     }
     return LocatePayload(size, count, ProgramImageEnd(head), name);
 }
@@ -94,7 +91,7 @@ void WriteInstallerFile(const std::filesystem::path& out, std::span<const uint8_
     if (payload.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw Error("the screensaver file is larger than an installer can carry (2 GB)");
     uint8_t count[4];
-    StoreInt32LE(count, static_cast<int32_t>(payload.size()));
+    StoreLEInt32(count, static_cast<int32_t>(payload.size()));
     AtomicFileWriter file(out);
     file.Write(program);
     file.Write(payload);

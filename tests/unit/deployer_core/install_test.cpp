@@ -7,12 +7,12 @@
 #include <map>
 
 #include "TempDir.h"
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "deployer/core/InstallNames.h"
 #include "deployer/core/InstallProcedure.h"
 #include "deployer/core/InstallerFile.h"
-#include "package/LittleEndian.h"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +25,14 @@ Bytes FakeProgram(size_t trailing = 0) {
     Bytes b(0x400 + trailing, 0);
     b[0] = 'M';
     b[1] = 'Z';
-    StoreInt32LE(&b[0x3C], 0x40);
+    StoreLEInt32(&b[0x3C], 0x40);
     b[0x40] = 'P';
     b[0x41] = 'E';
     b[0x46] = 1;             // one section
     b[0x54] = 0;             // no optional header
     const size_t row = 0x40 + 24;
-    StoreInt32LE(&b[row + 16], 0x200);  // raw size
-    StoreInt32LE(&b[row + 20], 0x200);  // raw pointer
+    StoreLEInt32(&b[row + 16], 0x200);  // raw size
+    StoreLEInt32(&b[row + 20], 0x200);  // raw pointer
     for (size_t i = 0x400; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7);
     return b;
 }
@@ -104,7 +104,7 @@ TEST(InstallerFile, WrittenInstallerReadsBackItsPayload) {
 
     const Bytes all = ReadFileBytes(file);
     ASSERT_EQ(all.size(), program.size() + payload.size() + 4);
-    EXPECT_EQ(LoadInt32LE(&all[all.size() - 4]), 5000);
+    EXPECT_EQ(LoadLEInt32(&all[all.size() - 4]), 5000);
     EXPECT_EQ(ProgramImageEnd(all), 0x400u);
     EXPECT_EQ(ReadPayload(file), payload);
 

@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "graphics/Bmp.h"
 
 namespace {
 
-void Put16(kv::Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(kv::Bytes& b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-int32_t Get32(const kv::Bytes& b, size_t at) {
-    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
+void Put16(kv::Bytes& b, size_t at, uint32_t v) { kv::StoreLE16(&b[at], static_cast<uint16_t>(v)); }
+void Put32(kv::Bytes& b, size_t at, uint32_t v) { kv::StoreLE32(&b[at], v); }
+int32_t Get32(const kv::Bytes& b, size_t at) { return kv::LoadLEInt32(&b[at]); }
 
 // A bitmap file assembled field by field: file header, info header of `headerSize`
 // bytes, `afterHeader` (masks or colour table), then the rows exactly as given.
