@@ -104,6 +104,17 @@ TEST(MovieReader, UnreadableHeadersRaiseErrors) {
     Bytes badZlib = zlib;
     badZlib[8] = 0;
     Bytes negative = swf::Movie({}, {.Width = -40});
+    Bytes badBlock = zlib;
+    badBlock[10] = 0x07;  // the first deflate block: final, of the reserved type
+    Bytes lowerCase = good;
+    lowerCase[0] = 'f', lowerCase[1] = 'w', lowerCase[2] = 's';
+    const Bytes lzma = swf::Movie({swf::ShowFrame()}, {.Packing = 'Z'});
+    Bytes badProperties = lzma;
+    badProperties[12] = 0xFF;  // lc/lp/pb beyond their range
+    // 31-bit fields: the frame size needs 17 bytes, the file has fewer.
+    Bytes bigRect = good;
+    bigRect[8] = 31 << 3;
+    bigRect.resize(20);
     struct Case {
         const char* what;
         Bytes file;
@@ -112,6 +123,16 @@ TEST(MovieReader, UnreadableHeadersRaiseErrors) {
     const Case cases[] = {
         {"empty", {}, "Unsupported movie format in test.swf: not a Flash movie"},
         {"a picture", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0}, "Unsupported movie format in test.swf: not a Flash movie"},
+        {"lower-case signature", lowerCase, "Unsupported movie format in test.swf: not a Flash movie"},
+        {"31-bit frame size cut short", bigRect, "Damaged movie file test.swf: it ends inside its frame size"},
+        {"LZMA without its properties", Bytes(lzma.begin(), lzma.begin() + 14),
+         "Damaged movie file test.swf: it ends inside its header"},
+        {"LZMA with invalid properties", badProperties, "Damaged movie file test.swf: its compressed data is damaged"},
+        {"LZMA stream cut short", Bytes(lzma.begin(), lzma.begin() + 19),
+         "Damaged movie file test.swf: it ends inside its header"},
+        {"bad deflate block", badBlock, "Damaged movie file test.swf: its compressed data is damaged"},
+        {"zlib stream cut short", Bytes(zlib.begin(), zlib.begin() + 12),
+         "Damaged movie file test.swf: it ends inside its frame size"},
         {"signature only", Bytes(good.begin(), good.begin() + 5), "Damaged movie file test.swf: it ends inside its header"},
         {"cut in the frame size", Bytes(good.begin(), good.begin() + 10),
          "Damaged movie file test.swf: it ends inside its frame size"},
@@ -128,6 +149,41 @@ TEST(MovieReader, UnreadableHeadersRaiseErrors) {
         } catch (const kv::Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
+    }
+}
+
+// The header's fields as written: the version byte, a frame size off the origin or empty,
+// an 8.8 frame rate with a fraction; the tags that follow may be cut or short.
+TEST(MovieReader, HeaderFieldsAsWritten) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint8_t version;
+        kv::movies::TwipsRect stage;
+        uint16_t rate;
+        bool fault;
+    };
+    auto withStage = [](int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax) {
+        return BitWriter().U8('F').U8('W').U8('S').U8(6).U32(0).Rect(xMin, xMax, yMin, yMax).U16(0x1DF8).U16(1).Data();
+    };
+    Bytes halfATag = swf::Movie({swf::ShowFrame()}, {.Version = 4, .FrameRate = 0});
+    halfATag.resize(halfATag.size() - 1);
+    const Case cases[] = {
+        {"offset frame", withStage(-200, 6419, -20, 4780), 6, {-200, 6419, -20, 4780}, 0x1DF8, false},
+        {"empty frame size", withStage(0, 0, 0, 0), 6, {0, 0, 0, 0}, 0x1DF8, false},
+        {"rate 0, version 4, half a tag header", halfATag, 4, {0, 11000, 0, 8000}, 0, true},
+        {"short colour tag", swf::Movie({swf::Tag(9, {1, 2}), swf::ShowFrame()}, {.Version = 30, .FrameRate = 0x0C00}),
+         30, {0, 11000, 0, 8000}, 0x0C00, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto movie = Read(c.file);
+        EXPECT_EQ(movie.Version, c.version);
+        EXPECT_EQ(movie.Stage, c.stage);
+        EXPECT_EQ(movie.FrameRate, c.rate);
+        EXPECT_EQ(movie.Fault.has_value(), c.fault);
+        EXPECT_EQ(movie.FrameCount(), 0u);
+        EXPECT_FALSE(movie.Background);
     }
 }
 

@@ -7,31 +7,29 @@
 
 #include "ThirdPartyMovies.h"
 #include "movies/FrameRenderer.h"
+#include "movies/Movie.h"
 #include "movies/MoviePlayer.h"
-#include "movies/SwfHeader.h"
 
 using kv::test::ThirdPartyMovie;
 
-// The header reader on movies other programs wrote (plain ffmpeg movies, FreeHEP's
-// zlib-compressed drawings, one of them recompressed with LZMA): what it reads agrees with
-// the writers' own description, and none of them sets a background colour.
+// The headers of movies other programs wrote (plain ffmpeg movies, FreeHEP's
+// zlib-compressed drawings, one of them recompressed with LZMA): what the reader takes from
+// them agrees with the writers' own description, and none of them sets a background colour.
 TEST(ThirdPartyMovies, HeadersReadAsTheirWritersDescribeThem) {
     KV_REQUIRE_MOVIE_FIXTURES();
     std::set<std::string> signatures;
     for (const ThirdPartyMovie& m : ThirdPartyMovie::All()) {
         SCOPED_TRACE(m.Name);
         signatures.insert(m.Signature);
-        kv::SwfHeader h = kv::ReadSwfHeader(m.File());
-        EXPECT_EQ(h.Compressed, m.Signature != "FWS");
-        EXPECT_EQ(h.Lzma, m.Signature == "ZWS");
-        EXPECT_EQ(int{h.Version}, m.Version);
-        EXPECT_EQ(h.Width, m.Width);
-        EXPECT_EQ(h.Height, m.Height);
-        EXPECT_DOUBLE_EQ(h.FramesPerSecond(), m.Rate);
-        EXPECT_FALSE(h.BackgroundColor.has_value());
-        if (m.Signature == "FWS") {
-            EXPECT_EQ(h.FileLength, std::filesystem::file_size(m.File()));
-        }
+        const kv::movies::Movie movie = kv::movies::ReadMovieFile(m.File());
+        EXPECT_EQ(movie.Packing, m.Signature == "FWS"   ? kv::movies::Compression::None
+                                 : m.Signature == "CWS" ? kv::movies::Compression::Zlib
+                                                        : kv::movies::Compression::Lzma);
+        EXPECT_EQ(int{movie.Version}, m.Version);
+        EXPECT_EQ(movie.Stage.Width() / 20, m.Width);
+        EXPECT_EQ(movie.Stage.Height() / 20, m.Height);
+        EXPECT_DOUBLE_EQ(movie.FrameRate / 256.0, m.Rate);
+        EXPECT_FALSE(movie.Background.has_value());
     }
     EXPECT_EQ(signatures, (std::set<std::string>{"FWS", "CWS", "ZWS"}));
 }
