@@ -6,6 +6,7 @@
 #include "common/Files.h"
 #include "graphics/Canvas.h"
 #include "graphics/ImageFile.h"
+#include "graphics/Placement.h"
 #include "graphics/RasterMath.h"
 #include "transitions/TransitionEffects.h"
 
@@ -14,9 +15,6 @@ namespace kv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The worker whose body runs on this thread, if any.
-thread_local TAnimateThread* tCurrentWorker = nullptr;
 
 bool SameTextIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
@@ -28,311 +26,6 @@ bool SameTextIgnoringCase(const std::string& a, const char* b) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Free helpers
-
-Rect FitRect(const Rect& s, const Rect& d) {
-    const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
-    if (sw <= 0 || sh <= 0) return {d.Left, d.Top, d.Left, d.Top};
-    int32_t w, h;
-    if (dh * sw > dw * sh) {  // dh / sh > dw / sw
-        w = static_cast<int32_t>(dw);
-        h = MulDiv(static_cast<int32_t>(sh), static_cast<int32_t>(dw), static_cast<int32_t>(sw));
-    } else {
-        w = MulDiv(static_cast<int32_t>(sw), static_cast<int32_t>(dh), static_cast<int32_t>(sh));
-        h = static_cast<int32_t>(dh);
-    }
-    const int32_t left = d.Left + static_cast<int32_t>((dw - w) / 2);
-    const int32_t top = d.Top + static_cast<int32_t>((dh - h) / 2);
-    return {left, top, left + w, top + h};
-}
-
-void TileGraphic(Bitmap& canvas, const Rect& r, const Bitmap& graphic) {
-    if (graphic.Empty()) return;
-    const int rows = r.Height() / graphic.Height() + 1;
-    const int columns = r.Width() / graphic.Width() + 1;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < columns; ++j)
-            canvas.Canvas().Draw(r.Left + j * graphic.Width(), r.Top + i * graphic.Height(), graphic);
-}
-
-// ---------------------------------------------------------------------------------------
-// ManualResetEvent
-
-void ManualResetEvent::Set() {
-    std::lock_guard lock(mutex_);
-    set_ = true;
-    cv_.notify_all();
-}
-
-void ManualResetEvent::Reset() {
-    std::lock_guard lock(mutex_);
-    set_ = false;
-}
-
-void ManualResetEvent::Wait() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return set_; });
-}
-
-bool ManualResetEvent::IsSet() const {
-    std::lock_guard lock(mutex_);
-    return set_;
-}
-
-// ---------------------------------------------------------------------------------------
-// InProcessHost
-
-InProcessHost::InProcessHost(int width, int height)
-    : gui_(std::this_thread::get_id()), width_(width), height_(height) {}
-
-InProcessHost::~InProcessHost() = default;
-
-void InProcessHost::Bind(PlayerWindow* window) {
-    std::lock_guard lock(mutex_);
-    window_ = window;
-    if (!window) {
-        std::erase_if(posted_, [](const Posted& p) { return !p.Task; });
-        update_ = {};
-    }
-}
-
-void InProcessHost::SetClientSize(int width, int height) {
-    if (std::max(0, width) == width_ && std::max(0, height) == height_) return;  // no WM_SIZE
-    width_ = std::max(0, width);
-    height_ = std::max(0, height);
-    PlayerWindow* window;
-    {
-        std::lock_guard lock(mutex_);
-        window = window_;
-        update_ = update_.Intersect({0, 0, width_, height_});
-    }
-    if (window) window->WmSize();
-}
-
-void InProcessHost::InvalidateRect(const Rect& r) {
-    const Rect clipped = r.Intersect({0, 0, width_.load(), height_.load()});
-    if (clipped.IsEmpty()) return;
-    std::lock_guard lock(mutex_);
-    update_ = update_.Union(clipped);
-    cv_.notify_all();
-}
-
-void InProcessHost::Invalidate() { InvalidateRect({0, 0, width_.load(), height_.load()}); }
-
-bool InProcessHost::UpdatePending() const {
-    std::lock_guard lock(mutex_);
-    // A paint that has begun has validated the region but not yet shown the frame.
-    return !update_.IsEmpty() || paintInProgress_;
-}
-
-void InProcessHost::PaintIfPending() {
-    PlayerWindow* window;
-    {
-        std::lock_guard lock(mutex_);
-        if (update_.IsEmpty() || !window_) return;
-        update_ = {};  // validated as the paint begins
-        window = window_;
-        paintInProgress_ = true;
-    }
-    struct Done {
-        InProcessHost& host;
-        ~Done() {
-            std::lock_guard lock(host.mutex_);
-            host.paintInProgress_ = false;
-        }
-    } done{*this};
-    ++paints_;
-    window->WmPaint();
-}
-
-void InProcessHost::Update() {
-    if (IsGuiThread()) {
-        PaintIfPending();
-        return;
-    }
-    Sent request;
-    std::unique_lock lock(mutex_);
-    sent_.push_back(&request);
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return request.Done; });
-}
-
-bool InProcessHost::ServeSent(std::unique_lock<std::mutex>& lock) {
-    bool any = false;
-    while (!sent_.empty()) {
-        Sent* request = sent_.front();
-        sent_.pop_front();
-        any = true;
-        lock.unlock();
-        struct Reply {
-            InProcessHost& host;
-            std::unique_lock<std::mutex>& lock;
-            Sent* request;
-            ~Reply() {
-                lock.lock();
-                request->Done = true;
-                host.cv_.notify_all();
-            }
-        } reply{*this, lock, request};
-        PaintIfPending();
-    }
-    return any;
-}
-
-void InProcessHost::Present(const Bitmap& clientArea) {
-    if (OnPresent) OnPresent(clientArea);
-}
-
-void InProcessHost::PostAnimateDone(uint64_t worker) {
-    std::lock_guard lock(mutex_);
-    posted_.push_back({worker, {}});
-    cv_.notify_all();
-}
-
-std::optional<uint64_t> InProcessHost::PeekAnimateDone() {
-    std::unique_lock lock(mutex_);
-    ServeSent(lock);
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-        if (it->Task) continue;
-        const uint64_t id = it->Done;
-        posted_.erase(it);
-        return id;
-    }
-    return std::nullopt;
-}
-
-void InProcessHost::WaitServing(const std::function<bool()>& finished) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        ServeSent(lock);
-        if (finished()) return;
-        cv_.wait(lock, [&] { return !sent_.empty() || finished(); });
-    }
-}
-
-void InProcessHost::Wake() {
-    std::lock_guard lock(mutex_);
-    cv_.notify_all();
-}
-
-void InProcessHost::Post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    posted_.push_back({0, std::move(task)});
-    cv_.notify_all();
-}
-
-void InProcessHost::ProcessMessages(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, wait, [&] {
-        return !sent_.empty() || !posted_.empty() || (!update_.IsEmpty() && window_);
-    });
-    ServeSent(lock);
-    // The messages posted so far, in order; those they post wait for the next round.
-    size_t count = posted_.size();
-    while (count-- > 0 && !posted_.empty()) {
-        Posted message = std::move(posted_.front());
-        posted_.pop_front();
-        PlayerWindow* window = window_;
-        lock.unlock();
-        if (message.Task) {
-            message.Task();
-        } else if (window) {
-            window->WmAnimateDone(message.Done);
-        }
-        lock.lock();
-        ServeSent(lock);
-    }
-    lock.unlock();
-    PaintIfPending();
-}
-
-bool InProcessHost::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        const auto now = Clock::now();
-        if (now >= deadline) return false;
-        ProcessMessages(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
-                                 std::chrono::milliseconds(20)));
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// TAnimateThread
-
-TAnimateThread::TAnimateThread(TCustomTransitionPlayer& player, uint64_t id)
-    : player_(player), id_(id), thread_(&TAnimateThread::Run, this) {}
-
-TAnimateThread::~TAnimateThread() {
-    Terminate();
-    Join();
-}
-
-void TAnimateThread::Resume() {
-    std::lock_guard lock(mutex_);
-    resumed_ = true;
-    cv_.notify_all();
-}
-
-void TAnimateThread::Terminate() {
-    std::lock_guard lock(mutex_);
-    terminated_ = true;
-    cv_.notify_all();
-}
-
-bool TAnimateThread::Terminated() const {
-    std::lock_guard lock(mutex_);
-    return terminated_;
-}
-
-void TAnimateThread::Join() {
-    if (thread_.joinable()) thread_.join();
-}
-
-bool TAnimateThread::SleepUntil(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    return !cv_.wait_until(lock, deadline, [&] { return terminated_; });
-}
-
-void TAnimateThread::Run() {
-    {
-        // Created suspended: a thread terminated before it was resumed never runs its body.
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return resumed_ || terminated_; });
-        if (!resumed_) {
-            lock.unlock();
-            finished_ = true;
-            player_.host_.Wake();
-            return;
-        }
-    }
-    started_ = true;
-    tCurrentWorker = this;
-    try {
-        Body();
-    } catch (...) {
-        // A failed frame ends the transition; it finishes as if it had completed.
-    }
-    tCurrentWorker = nullptr;
-    // No frame of this worker is outstanding any more: whatever the body left the event
-    // in, the next transition must not wait for a paint that will never come.
-    player_.frameEvent_.Set();
-    player_.host_.PostAnimateDone(id_);
-    finished_ = true;
-    player_.host_.Wake();
-}
-
-void TAnimateThread::Body() {
-    while (!Terminated()) {
-        // The next frame starts Delay after this one started: the rest of the delay is
-        // slept to its exact end, not rounded to whole milliseconds.
-        const auto next = Clock::now() + std::chrono::milliseconds(player_.Delay());
-        player_.WorkerStep(*this);
-        if (!Terminated() && Clock::now() <= next) SleepUntil(next);
-    }
-}
 
 // ---------------------------------------------------------------------------------------
 // TCustomTransitionPlayer
@@ -465,11 +158,7 @@ void TCustomTransitionPlayer::BgPictureChanged() {
 }
 
 void TCustomTransitionPlayer::AdjustSize() {
-    if (!picture_ || align_ == TAlign::alClient) return;
-    int w = host_.ClientWidth(), h = host_.ClientHeight();
-    if (align_ != TAlign::alTop && align_ != TAlign::alBottom) w = picture_->Width();
-    if (align_ != TAlign::alLeft && align_ != TAlign::alRight) h = picture_->Height();
-    host_.SetClientSize(w, h);
+    if (picture_) host_.SetClientSize(picture_->Width(), picture_->Height());
 }
 
 void TCustomTransitionPlayer::UpdatePicRect() {
@@ -627,7 +316,7 @@ void TCustomTransitionPlayer::Prepare() {
 void TCustomTransitionPlayer::Animate() {
     if (threaded_) {
         frameEvent_.Set();  // nothing painted is outstanding when a transition starts stepping
-        worker_ = std::make_unique<TAnimateThread>(*this, nextWorkerId_++);
+        worker_ = std::make_unique<TAnimateThread>(*this, nextWorkerId_++, priority_);
         worker_->Resume();
         return;
     }
@@ -694,7 +383,7 @@ void TCustomTransitionPlayer::Stop() {
     if (!host_.IsGuiThread()) {
         // From the worker's own events: end the stepping; the done message finishes the
         // transition on the GUI thread as a stop.
-        if (TAnimateThread* worker = tCurrentWorker; worker && &worker->Player() == this) {
+        if (TAnimateThread* worker = TAnimateThread::Current(); worker && &worker->Player() == this) {
             stopRequested_ = true;
             worker->Terminate();
         }

@@ -3,8 +3,9 @@
 // picture on screen through an animated transition of one EffectTable style.
 //
 // The player draws into memory bitmaps only. Everything it needs from a window goes
-// through PlayerHost: the window host (show and preview windows) forwards to Win32, the
-// InProcessHost below runs the same message rules inside the process for tests and tools.
+// through PlayerHost (transitions/PlayerHost.h): the window host (show and preview
+// windows) forwards to Win32, InProcessHost (transitions/InProcessHost.h) runs the same
+// message rules inside the process for tests and tools.
 //
 // Threads. Everything runs on the host's GUI thread except the worker (TAnimateThread),
 // which steps a threaded transition: it renders each frame under FrameLock and the
@@ -17,200 +18,29 @@
 // Lock order: FrameLock, then the canvases of NewImage, ScreenBitmap and (briefly)
 // OldImage. Paint: PaintBuffer's canvas, then ScreenBitmap's.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "graphics/Bitmap.h"
 #include "graphics/Geometry.h"
+#include "transitions/AnimateThread.h"
+#include "transitions/PlayerHost.h"
 
 namespace kv {
 
 class TCustomTransitionPlayer;
 
-// What the player handles as a window: paints, size changes and its worker's done
-// message. A host calls these on its GUI thread only.
-class PlayerWindow {
-public:
-    virtual void WmPaint() = 0;
-    virtual void WmSize() = 0;
-    virtual void WmAnimateDone(uint64_t worker) = 0;
-
-protected:
-    ~PlayerWindow() = default;
-};
-
-// The window side of the player.
-class PlayerHost {
-public:
-    virtual ~PlayerHost() = default;
-    virtual void Bind(PlayerWindow* window) = 0;  // null unbinds (drops queued messages)
-    virtual bool HandleAllocated() const = 0;
-    virtual void CreateHandle() = 0;
-    virtual int ClientWidth() const = 0;
-    virtual int ClientHeight() const = 0;
-    // Resizes the client area; the window then receives WmSize.
-    virtual void SetClientSize(int width, int height) = 0;
-    // Adds r to the update region, without erasing. Any thread.
-    virtual void InvalidateRect(const Rect& r) = 0;
-    // Invalidates the whole client area. GUI thread.
-    virtual void Invalidate() = 0;
-    // True when the update region is not empty. Any thread.
-    virtual bool UpdatePending() const = 0;
-    // Paints the pending update region now (WmPaint) on the GUI thread; from another
-    // thread this is a sent message that waits until the GUI thread has served it.
-    virtual void Update() = 0;
-    // Shows the composed client area (the paint's last step).
-    virtual void Present(const Bitmap& clientArea) = 0;
-    // Posts the done message of worker `worker` (from the worker thread).
-    virtual void PostAnimateDone(uint64_t worker) = 0;
-    // Removes one queued done message, if any, and returns it (sent messages are served
-    // first, as a peek does). GUI thread.
-    virtual std::optional<uint64_t> PeekAnimateDone() = 0;
-    // Serves sent messages (and only those) until finished() is true; Wake() makes it
-    // look again. GUI thread.
-    virtual void WaitServing(const std::function<bool()>& finished) = 0;
-    virtual void Wake() = 0;
-    // Serves sent and posted messages and pending paints, waiting up to `wait` for one
-    // to arrive. GUI thread.
-    virtual void ProcessMessages(std::chrono::milliseconds wait) = 0;
-    virtual bool IsGuiThread() const = 0;
-};
-
-// A window inside the process, for tests and tools. The thread that constructs it is
-// its GUI thread. Painting shows the client area through OnPresent.
-class InProcessHost : public PlayerHost {
-public:
-    InProcessHost(int width = 100, int height = 100);
-    ~InProcessHost() override;
-
-    // Called on the GUI thread with the composed client area after every paint.
-    std::function<void(const Bitmap&)> OnPresent;
-
-    // Runs the message loop until done() is true or the timeout has passed; returns
-    // done() at the end.
-    bool PumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::minutes(5));
-    // Queues a task that the message loop runs on the GUI thread (a posted message).
-    void Post(std::function<void()> task);
-    int PaintCount() const { return paints_; }
-    // The bounds of the pending update region; empty when nothing waits for a paint.
-    Rect UpdateRect() const {
-        std::lock_guard lock(mutex_);
-        return update_;
-    }
-
-    void Bind(PlayerWindow* window) override;
-    bool HandleAllocated() const override { return true; }
-    void CreateHandle() override {}
-    int ClientWidth() const override { return width_; }
-    int ClientHeight() const override { return height_; }
-    void SetClientSize(int width, int height) override;
-    void InvalidateRect(const Rect& r) override;
-    void Invalidate() override;
-    bool UpdatePending() const override;
-    void Update() override;
-    void Present(const Bitmap& clientArea) override;
-    void PostAnimateDone(uint64_t worker) override;
-    std::optional<uint64_t> PeekAnimateDone() override;
-    void WaitServing(const std::function<bool()>& finished) override;
-    void Wake() override;
-    void ProcessMessages(std::chrono::milliseconds wait) override;
-    bool IsGuiThread() const override { return std::this_thread::get_id() == gui_; }
-
-private:
-    struct Sent {
-        bool Done = false;
-    };
-    void PaintIfPending();
-    bool ServeSent(std::unique_lock<std::mutex>& lock);
-
-    const std::thread::id gui_;
-    PlayerWindow* window_ = nullptr;
-    std::atomic<int> width_;
-    std::atomic<int> height_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    Rect update_;                    // the update region's bounds; empty when none
-    std::deque<Sent*> sent_;         // paint requests from other threads
-    struct Posted {
-        uint64_t Done = 0;            // a done message when Task is empty
-        std::function<void()> Task;
-    };
-    std::deque<Posted> posted_;
-    std::atomic<int> paints_{0};
-    bool paintInProgress_ = false;
-};
-
-// A manual-reset event.
-class ManualResetEvent {
-public:
-    explicit ManualResetEvent(bool signalled) : set_(signalled) {}
-    void Set();
-    void Reset();
-    void Wait();
-    bool IsSet() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_;
-};
-
-enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 enum class TBackgroundMode { bmNone = 0, bmTiled = 1, bmStretched = 2, bmCentered = 3 };
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // 0 draws through OnCustomDraw; 1..150 select an EffectTable row.
 using TShowStyle = uint8_t;
 using TNotifyEvent = std::function<void(TCustomTransitionPlayer& Sender)>;
 using TCustomDrawEvent =
     std::function<void(TCustomTransitionPlayer& Sender, Bitmap& Picture, Bitmap& Screen)>;
-
-// The largest rectangle with the aspect of s inside d, centred in d.
-Rect FitRect(const Rect& s, const Rect& d);
-
-// Draws graphic over r, tiled row by row from r's top-left corner.
-void TileGraphic(Bitmap& canvas, const Rect& r, const Bitmap& graphic);
-
-// The worker that steps one threaded transition. Made and freed by the player on the
-// GUI thread.
-class TAnimateThread {
-public:
-    TAnimateThread(TCustomTransitionPlayer& player, uint64_t id);
-    ~TAnimateThread();  // joins
-    void Resume();
-    void Terminate();
-    bool Terminated() const;
-    bool Started() const { return started_.load(); }
-    bool Finished() const { return finished_.load(); }
-    void Join();
-    uint64_t Id() const { return id_; }
-    TCustomTransitionPlayer& Player() const { return player_; }
-    bool OnThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
-
-private:
-    void Run();
-    void Body();
-    bool SleepUntil(std::chrono::steady_clock::time_point deadline);  // false when terminated meanwhile
-
-    TCustomTransitionPlayer& player_;
-    const uint64_t id_;
-    std::atomic<bool> started_{false};
-    std::atomic<bool> finished_{false};
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    bool resumed_ = false;
-    bool terminated_ = false;
-    std::thread thread_;
-};
 
 class TCustomTransitionPlayer : private PlayerWindow {
 public:
@@ -250,8 +80,6 @@ public:
     void SetBgMode(TBackgroundMode mode);
     uint32_t Color() const { return color_; }
     void SetColor(uint32_t bgra) { color_ = bgra; }
-    TAlign Align() const { return align_; }
-    void SetAlign(TAlign align) { align_ = align; }
 
     // The picture containers: a graphic or none. Assigning reports a change.
     const std::optional<Bitmap>& Picture() const { return picture_; }
@@ -340,7 +168,6 @@ private:
     bool overDraw_ = true;
     TBackgroundMode bgMode_ = TBackgroundMode::bmTiled;
     uint32_t color_ = 0xFFFFFFFF;
-    TAlign align_ = TAlign::alNone;
     std::optional<Bitmap> picture_;
     std::optional<Bitmap> bgPicture_;
 

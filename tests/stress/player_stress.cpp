@@ -19,6 +19,7 @@
 
 #include "graphics/Canvas.h"
 #include "transitions/TransitionEffects.h"
+#include "transitions/InProcessHost.h"
 #include "transitions/TransitionPlayer.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tools/kvpack/FrameFiles.h"
 #include "tools/kvpack/Sources.h"
 #include "transitions/TransitionEffects.h"
+#include "transitions/InProcessHost.h"
 #include "transitions/TransitionPlayer.h"
 
 namespace kvpack {
@@ -90,11 +91,8 @@ int AnimateCommand(const std::vector<std::string>& argv) {
     const bool threaded = !args.Has("inline");
     const std::string out = args.Required("out");
     std::optional<std::string> sheetFile = args.Value("sheet");
-    if (sheetFile) {
-        std::string ext = kv::PathToUtf8(kv::PathFromUtf8(*sheetFile).extension());
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ext != ".png") throw UsageError("--sheet: '" + *sheetFile + "' must end in .png");
-    }
+    if (sheetFile && kv::LowerExtension(kv::PathFromUtf8(*sheetFile)) != ".png")
+        throw UsageError("--sheet: '" + *sheetFile + "' must end in .png");
     std::optional<std::pair<int, int>> size;
     if (auto s = args.Value("size")) size = ParseSize("size", *s);
     if (!kv::StyleAvailable(style)) throw kv::Error(kv::Format("style %d is not available", style));

@@ -16,6 +16,7 @@
 #include "common/Files.h"
 #include "tests/unit/TempDir.h"
 #include "transitions/TransitionEffects.h"
+#include "transitions/InProcessHost.h"
 #include "transitions/TransitionPlayer.h"
 
 namespace {
@@ -322,7 +323,6 @@ TEST(TransitionPlayer, ManualModeRendersOnProgressWrites) {
 }
 
 TEST(TransitionPlayer, StyleSwitchToFadeTakesEffectFromTheNextFrame) {
-    if (!kv::StyleAvailable(118) || !kv::StyleAvailable(1)) GTEST_SKIP() << "style 118 not built";
     PlayerRig rig(false);
     ShowFirst(rig, kBlack);
     rig.player.SetStep(4);
@@ -342,6 +342,25 @@ TEST(TransitionPlayer, StyleSwitchToFadeTakesEffectFromTheNextFrame) {
     EXPECT_EQ(rig.player.Style(), 118);
 }
 
+// The worker gives itself the player's ThreadPriority through the host as it starts, on
+// its own thread; an inline transition starts no worker and gives none.
+TEST(TransitionPlayer, WorkerTakesTheThreadPriority) {
+    for (auto priority : {kv::TThreadPriority::tpLowest, kv::TThreadPriority::tpTimeCritical}) {
+        PlayerRig rig(true);
+        rig.player.SetThreadPriority(priority);
+        rig.player.SetPicture(Solid(64, 48, kRed));
+        ASSERT_TRUE(rig.RunToEnd());
+        const auto given = rig.host.WorkerPriority();
+        ASSERT_TRUE(given.has_value());
+        EXPECT_EQ(given->Priority, priority);
+        EXPECT_TRUE(given->OffGuiThread);
+    }
+    PlayerRig inlineRig(false);
+    inlineRig.player.SetPicture(Solid(64, 48, kRed));
+    ASSERT_TRUE(inlineRig.RunToEnd());
+    EXPECT_FALSE(inlineRig.host.WorkerPriority().has_value());
+}
+
 TEST(TransitionPlayer, OverDrawChoosesTheSnapshot) {
     for (bool overDraw : {true, false}) {
         PlayerRig rig(true);
@@ -356,11 +375,7 @@ TEST(TransitionPlayer, OverDrawChoosesTheSnapshot) {
     }
 }
 
-TEST(TransitionPlayer, FitRectAndStretchMapping) {
-    EXPECT_EQ(kv::FitRect({0, 0, 400, 300}, {0, 0, 1000, 500}), (Rect{166, 0, 833, 500}));
-    EXPECT_EQ(kv::FitRect({0, 0, 400, 300}, {0, 0, 800, 900}), (Rect{0, 150, 800, 750}));
-    EXPECT_EQ(kv::FitRect({0, 0, 40, 30}, {10, 20, 90, 80}), (Rect{10, 20, 90, 80}));  // enlarged
-
+TEST(TransitionPlayer, StretchMapping) {
     InProcessHost host(1000, 500);
     TTransitionPlayer player(host);
     player.SetAutoSize(false);
