@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Error.h"
+#include "common/Text.h"
 
 #ifdef _WIN32
 #include <wchar.h>
@@ -21,6 +22,8 @@ std::string PathToUtf8(const std::filesystem::path& path) {
     std::u8string s = path.u8string();
     return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
+
+std::string LowerExtension(const std::filesystem::path& path) { return LowerAscii(PathToUtf8(path.extension())); }
 
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #ifdef _WIN32

@@ -15,6 +15,8 @@ using Bytes = std::vector<uint8_t>;
 
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& path);
+// The name's extension with its dot (".jpg"), as UTF-8, A-Z lower-cased; "" when none.
+std::string LowerExtension(const std::filesystem::path& path);
 
 // Whole-file read. Throws kv::Error "Cannot open file %s" or "Stream read error".
 Bytes ReadFileBytes(const std::filesystem::path& path);

@@ -5,6 +5,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Error.h"
+#include "common/Text.h"
 #include "graphics/Jpeg.h"
 #include "package/StyleList.h"
 
@@ -21,12 +22,6 @@ const char* KindName(RecordTag tag) {
         case RecordTag::Flash: return "Flash movie";
         default: return "Record";
     }
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "common/Files.h"
+#include "common/Text.h"
 #include "graphics/Jpeg.h"
 
 namespace fs = std::filesystem;
@@ -190,19 +191,19 @@ public:
         std::string name = ExtractedFileName(tag, media.Index, extension);
         const bool shared = tag == RecordTag::Music || (tag == RecordTag::Flash && media.Index != 255);
         if (shared) {
-            const bool swf = Lower(extension).ends_with(".swf");
+            const bool swf = LowerAscii(extension).ends_with(".swf");
             auto taken = [&](const std::string& n) {
-                auto it = taken_.find(Lower(n));
+                auto it = taken_.find(LowerAscii(n));
                 return it != taken_.end() && it->second != tag;
             };
             if ((tag == RecordTag::Music && swf) || taken(name)) {
                 const std::string stem = (tag == RecordTag::Music ? "kvmusic" : "kvflash") + std::to_string(media.Index);
                 name = stem + extension;
-                for (int k = 2; taken_.count(Lower(name)) != 0; ++k)
+                for (int k = 2; taken_.count(LowerAscii(name)) != 0; ++k)
                     name = stem + "-" + std::to_string(k) + extension;
             }
         }
-        taken_[Lower(name)] = tag;
+        taken_[LowerAscii(name)] = tag;
         return folder_ / PathFromUtf8(name);
     }
 
@@ -236,12 +237,6 @@ private:
     const fs::path& folder_;
     Bytes buffer_;
     std::map<std::string, RecordTag> taken_;  // lower-case file names written in this walk, by kind
-
-    static std::string Lower(std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    }
 };
 
 }  // namespace

@@ -5,13 +5,9 @@
 #include <cstring>
 
 #include "common/Error.h"
+#include "common/Text.h"
 
 namespace kv {
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool MemorySettingsStore::NameLess::operator()(const std::string& a, const std::string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),

@@ -56,4 +56,26 @@ expect_failure "missing --out" "--out" installer --saver "$WORK/Lagoon.scr" --de
 expect_failure "build with a bad installer program" "not a Windows program" build --out "$WORK/out/S.scr" \
   --program "$WORK/program.exe" --pictures "${photos[0]}" --no-resize --installer "$WORK/out/I.exe" \
   --deployer "$WORK/program.exe"
+# Without --program or --deployer, kvpack takes the program beside it or else, in a build
+# tree, the 32-bit build's (build/win32/bin beside build/TREE/bin), and names both places
+# and the option when there is neither.
+tree=$(realpath "$WORK")/tree
+mkdir -p "$tree/own/bin" "$tree/win32/bin"
+cp "$KVPACK" "$tree/own/bin/kvpack"
+given=$KVPACK
+KVPACK=$tree/own/bin/kvpack
+expect_failure "no installer program anywhere" "no installer program found (looked for $tree/own/bin/deployer.exe and $tree/win32/bin/deployer.exe): give --deployer" \
+  installer --saver "$WORK/Lagoon.scr" --out "$WORK/out/I.exe"
+expect_failure "no screensaver program anywhere" "no screensaver program found (looked for $tree/own/bin/showcase.scr and $tree/win32/bin/showcase.scr): give --program" \
+  build --out "$WORK/out/S.scr" --pictures "${photos[0]}" --no-resize
+cp "$WORK/deployer.exe" "$tree/win32/bin/deployer.exe"
+cp "$WORK/program.exe" "$tree/win32/bin/showcase.scr"
+check "build --installer with the build tree's programs" "$KVPACK" build --out "$WORK/Tree.scr" \
+  --pictures "${photos[0]}" --no-resize --installer "$WORK/TreeSetup.exe" >/dev/null
+check "the build tree's screensaver program first" cmp -n "$(stat -c %s "$WORK/program.exe")" "$WORK/program.exe" "$WORK/Tree.scr"
+check "the build tree's installer program first" cmp -n 1100 "$WORK/deployer.exe" "$WORK/TreeSetup.exe"
+cp "$WORK/program.exe" "$tree/own/bin/deployer.exe"
+expect_failure "the program beside kvpack comes first" "$tree/own/bin/deployer.exe: not a Windows program" \
+  installer --saver "$WORK/Lagoon.scr" --out "$WORK/out/I.exe"
+KVPACK=$given
 finish

@@ -95,12 +95,6 @@ kv::Bytes ReadInput(const fs::path& p) {
     }
 }
 
-std::string LowerExtension(const fs::path& p) {
-    std::string ext = kv::PathToUtf8(p.extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 std::vector<fs::path> CollectPictures(const std::vector<std::string>& inputs) {
     static const std::set<std::string> kPictureExtensions = {".jpg", ".jpeg", ".jpe", ".png", ".bmp"};
     std::vector<fs::path> files;
@@ -110,7 +104,7 @@ std::vector<fs::path> CollectPictures(const std::vector<std::string>& inputs) {
         if (fs::is_directory(p, ec)) {
             std::vector<fs::path> found;
             for (const auto& entry : fs::directory_iterator(p, ec))
-                if (entry.is_regular_file() && kPictureExtensions.count(LowerExtension(entry.path())))
+                if (entry.is_regular_file() && kPictureExtensions.count(kv::LowerExtension(entry.path())))
                     found.push_back(entry.path());
             if (ec) throw kv::Error(input + ": the folder cannot be read");
             if (found.empty()) throw kv::Error(input + ": no pictures (.jpg, .jpeg, .png, .bmp) in this folder");
@@ -344,17 +338,6 @@ kv::Bytes PrepareFrameTile(const fs::path& p) {
     return kv::WriteBmp(tile, 24);
 }
 
-fs::path DefaultProgram() {
-    const fs::path folder = ProgramFolder();
-    const fs::path candidates[] = {folder / "showcase.scr", folder / ".." / ".." / "win32" / "bin" / "showcase.scr"};
-    for (const auto& c : candidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(c, ec)) return c;
-    }
-    throw UsageError("no screensaver program found (looked for " + Name(candidates[0]) + " and " +
-                     Name(fs::weakly_canonical(candidates[1])) + "): give --program");
-}
-
 }  // namespace
 
 int BuildCommand(const std::vector<std::string>& argv) {
@@ -383,7 +366,8 @@ int BuildCommand(const std::vector<std::string>& argv) {
     std::optional<fs::path> installer, deployer;
     if (args.Has("installer")) {
         installer = kv::PathFromUtf8(*args.Value("installer"));
-        deployer = args.Has("deployer") ? kv::PathFromUtf8(*args.Value("deployer")) : DefaultDeployer();
+        deployer = args.Has("deployer") ? kv::PathFromUtf8(*args.Value("deployer"))
+                                        : FindProgram("deployer.exe", "installer", "deployer");
         std::error_code ec;
         if (!fs::is_regular_file(*deployer, ec)) throw kv::Error(Name(*deployer) + ": no such file");
     }
@@ -409,7 +393,8 @@ int BuildCommand(const std::vector<std::string>& argv) {
     if (pictureShow && std::none_of(flags.begin(), flags.end(), [](uint8_t f) { return f == 1; }))
         throw UsageError("--effects: a picture show needs at least one transition style");
 
-    const fs::path program = args.Has("program") ? kv::PathFromUtf8(*args.Value("program")) : DefaultProgram();
+    const fs::path program = args.Has("program") ? kv::PathFromUtf8(*args.Value("program"))
+                                                 : FindProgram("showcase.scr", "screensaver", "program");
     std::vector<fs::path> pictures = pictureShow ? CollectPictures(args.List("pictures")) : std::vector<fs::path>{};
     const std::vector<fs::path> music = Paths(args.List("music"));
     const std::vector<fs::path> flash = Paths(args.List("flash"));

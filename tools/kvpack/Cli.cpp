@@ -15,7 +15,7 @@
 
 namespace kvpack {
 
-ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -32,8 +32,8 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        const OptionSpec* option = nullptr;
-        for (const auto& s : specs)
+        const OptionDefinition* option = nullptr;
+        for (const auto& s : definitions)
             if (s.Name == name) option = &s;
         if (!option) throw UsageError("unknown option " + arg);
         if (values_.count(name) && option->Kind != OptionKind::List)

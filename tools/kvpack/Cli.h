@@ -17,7 +17,7 @@ public:
 
 enum class OptionKind { Flag, Value, List };
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string Name;  // without the leading "--"
     OptionKind Kind;
 };
@@ -26,7 +26,7 @@ struct OptionSpec {
 // argument up to the next one that starts with "--".
 class ParsedArgs {
 public:
-    ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+    ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions);
 
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
     bool Help() const { return help_; }

@@ -17,15 +17,14 @@ int FrameCommand(const std::vector<std::string>& args);
 int MovieCommand(const std::vector<std::string>& args);
 int InstallerCommand(const std::vector<std::string>& args);
 
-// The installer program kvpack uses when none is given: deployer.exe beside kvpack, or
-// the 32-bit build's. Throws UsageError when there is none.
-std::filesystem::path DefaultDeployer();
+// A Windows program kvpack builds on when the command line names none (`file`:
+// "showcase.scr", "deployer.exe"): the one beside kvpack or, in a build tree, the 32-bit
+// build's build/win32/bin. Throws UsageError naming both places and `--option`, the
+// option that gives it; `what` says which program ("screensaver", "installer").
+std::filesystem::path FindProgram(const std::string& file, const std::string& what, const std::string& option);
 // Writes the installer `out`: the installer program `deployer` followed by the
 // screensaver file `saver` and its length; prints one line about it.
 void MakeInstaller(const std::filesystem::path& saver, const std::filesystem::path& out,
                    const std::filesystem::path& deployer);
-
-// The folder that holds the running kvpack program.
-std::filesystem::path ProgramFolder();
 
 }  // namespace kvpack

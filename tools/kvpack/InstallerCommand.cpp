@@ -42,17 +42,6 @@ kv::Bytes ReadInput(const fs::path& p, const char* what) {
 
 }  // namespace
 
-fs::path DefaultDeployer() {
-    const fs::path folder = ProgramFolder();
-    const fs::path candidates[] = {folder / "deployer.exe", folder / ".." / ".." / "win32" / "bin" / "deployer.exe"};
-    for (const auto& c : candidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(c, ec)) return c;
-    }
-    throw UsageError("no installer program found (looked for " + Name(candidates[0]) + " and " +
-                     Name(fs::weakly_canonical(candidates[1])) + "): give --deployer");
-}
-
 // Checks the installer program: a Windows program that carries nothing yet.
 void CheckDeployer(const fs::path& deployer, const kv::Bytes& bytes) {
     if (!kv::ProgramImageEnd(bytes)) throw kv::Error(Name(deployer) + ": not a Windows program");
@@ -87,7 +76,8 @@ int InstallerCommand(const std::vector<std::string>& argv) {
     if (!args.Positional().empty()) throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     const fs::path saver = kv::PathFromUtf8(args.Required("saver"));
     const fs::path out = kv::PathFromUtf8(args.Required("out"));
-    const fs::path deployer = args.Has("deployer") ? kv::PathFromUtf8(*args.Value("deployer")) : DefaultDeployer();
+    const fs::path deployer = args.Has("deployer") ? kv::PathFromUtf8(*args.Value("deployer"))
+                                                   : FindProgram("deployer.exe", "installer", "deployer");
     MakeInstaller(saver, out, deployer);
     return 0;
 }

@@ -118,13 +118,6 @@ std::vector<uint32_t> ResolveFrames(const FrameList& list, uint32_t count, const
     return frames;
 }
 
-std::string LowerExtension(const std::string& file) {
-    std::string ext = kv::PathToUtf8(kv::PathFromUtf8(file).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-
 // The contact sheet: thumbnails in rows of kSheetColumns, each with its frame number.
 class ContactSheet {
 public:
@@ -312,7 +305,7 @@ int MovieCommand(const std::vector<std::string>& argv) {
             throw UsageError("give --frame N --out FILE, or --frames LIST with --out DIR or --sheet FILE");
         if (!args.Has("out") && !args.Has("sheet")) throw UsageError("--frames needs --out DIR or --sheet FILE");
         list = ParseFrameList(args.Value("frames").value_or("all"));
-        if (auto sheet = args.Value("sheet"); sheet && LowerExtension(*sheet) != ".png")
+        if (auto sheet = args.Value("sheet"); sheet && kv::LowerExtension(kv::PathFromUtf8(*sheet)) != ".png")
             throw UsageError("--sheet: '" + *sheet + "' must end in .png");
     }
     std::optional<std::pair<int, int>> size;

@@ -82,8 +82,7 @@ kv::Bitmap MakeOldPicture(const PictureSource& source, int width, int height) {
 }
 
 void CheckOutputExtension(const std::string& option, const std::string& file) {
-    std::string ext = kv::PathToUtf8(kv::PathFromUtf8(file).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = kv::LowerExtension(kv::PathFromUtf8(file));
     if (ext != ".png" && ext != ".ppm") throw UsageError("--" + option + ": '" + file + "' must end in .png or .ppm");
 }
 

@@ -41,3 +41,14 @@ TEST(Files, FormatFillsPatterns) {
     EXPECT_EQ(kv::Format("JPEG error #%d", 42), "JPEG error #42");
     EXPECT_EQ(kv::Format("Invalid data type for '%s'", "SaverConfig-a.scr"), "Invalid data type for 'SaverConfig-a.scr'");
 }
+
+// Extensions compare without regard to A-Z case; other bytes (UTF-8 included) stay.
+TEST(Files, LowerExtensionFoldsOnlyAsciiLetters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"photo.JPG", ".jpg"},       {"archive.tar.Gz", ".gz"},     {"dir.D/README", ""},
+        {"noextension", ""},         {"caf\xC3\x89.\xC3\x89PNG", ".\xC3\x89png"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(kv::LowerExtension(kv::PathFromUtf8(name)), expected) << name;
+    }
+}
