@@ -123,15 +123,16 @@ Region::Region(const Rect& r) {
     spans_.push_back(Span{r.Left, r.Right});
 }
 
-Region Region::RoundRect(int32_t l32, int32_t t32, int32_t r32, int32_t b32, int32_t w32,
-                         int32_t h32) {
+Region Region::RoundRect(int64_t l0, int64_t t0, int64_t r0, int64_t b0, int64_t w0,
+                         int64_t h0) {
     constexpr int64_t kLimit = int64_t{1} << 30;
-    int64_t l = Clamp32(l32, kLimit), t = Clamp32(t32, kLimit);
-    int64_t r = Clamp32(r32, kLimit), b = Clamp32(b32, kLimit);
+    int64_t l = Clamp32(l0, kLimit), t = Clamp32(t0, kLimit);
+    int64_t r = Clamp32(r0, kLimit), b = Clamp32(b0, kLimit);
     if (r <= l || b <= t) return Region();
-    int64_t w = std::clamp<int64_t>(w32, 0, r - l);
-    int64_t h = std::clamp<int64_t>(h32, 0, b - t);
-    if (w == 0 || h == 0) return Region(Rect{l32, t32, r32, b32});
+    int64_t w = std::clamp<int64_t>(w0, 0, r - l);
+    int64_t h = std::clamp<int64_t>(h0, 0, b - t);
+    if (w == 0 || h == 0)
+        return Region(Rect{SaturateInt32(l0), SaturateInt32(t0), SaturateInt32(r0), SaturateInt32(b0)});
 
     // Doubled coordinates: pixel centre (2x + 1, 2y + 1); the left ellipses are centred on
     // x2 = 2l + w, the right ones on x2 = 2r - w, the top ones on y2 = 2t + h, the bottom
@@ -162,6 +163,12 @@ Region Region::RoundRect(int32_t l32, int32_t t32, int32_t r32, int32_t b32, int
 }
 
 Region Region::Polygon(std::span<const Point> points) {
+    std::vector<WidePoint> wide(points.size());
+    for (size_t i = 0; i < points.size(); ++i) wide[i] = WidePoint{points[i].X, points[i].Y};
+    return Polygon(wide);
+}
+
+Region Region::Polygon(std::span<const WidePoint> points) {
     if (points.size() < 3) return Region();
     constexpr int64_t kLimit = int64_t{1} << 27;
     struct Edge {
@@ -172,8 +179,8 @@ Region Region::Polygon(std::span<const Point> points) {
     std::vector<Edge> edges;
     edges.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        const Point& p = points[i];
-        const Point& q = points[(i + 1) % points.size()];
+        const WidePoint& p = points[i];
+        const WidePoint& q = points[(i + 1) % points.size()];
         int64_t px = Clamp32(p.X, kLimit), py = Clamp32(p.Y, kLimit);
         int64_t qx = Clamp32(q.X, kLimit), qy = Clamp32(q.Y, kLimit);
         if (py == qy) continue;

@@ -32,6 +32,12 @@ struct Span {
 
 enum class RegionOp { Or, And, Xor };
 
+// A polygon corner worked out in 64 bits (Region::Polygon clamps it).
+struct WidePoint {
+    int64_t X = 0;
+    int64_t Y = 0;
+};
+
 class Region {
 public:
     // One band as handed out by iteration: rows Top <= y < Bottom, and their spans.
@@ -60,8 +66,9 @@ public:
     // left/right and top/bottom. Example: (0, 0, 8, 6, 4, 4) drops one pixel at each
     // corner; (0, 0, 10, 10, 10, 10) is the disc inscribed in the 10 x 10 square, 4 pixels
     // wide in its first and last rows (x = 3..6) and full in rows 3..6.
-    // Coordinates are clamped to +-2^30.
-    static Region RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h);
+    // Coordinates are clamped to +-2^30, so values worked out in 64 bits may be passed
+    // as they are.
+    static Region RoundRect(int64_t l, int64_t t, int64_t r, int64_t b, int64_t w, int64_t h);
 
     // The polygon through the points in order, closed back to the first point, filled by
     // the non-zero winding rule (as CreatePolygonRgn with WINDING): pixel (x, y) belongs
@@ -72,6 +79,8 @@ public:
     // region. Coordinates are clamped to +-2^27 (the range of GDI coordinates); the work
     // is proportional to the polygon's height.
     static Region Polygon(std::span<const Point> points);
+    // The same from corners worked out in 64 bits, clamped alike.
+    static Region Polygon(std::span<const WidePoint> points);
 
     // CombineRgn: union (Or), intersection (And) or symmetric difference (Xor).
     static Region Combine(const Region& a, const Region& b, RegionOp op);
@@ -153,7 +162,11 @@ public:
     void Add(const Rect& r) {
         if (!r.IsEmpty()) rects_.push_back(r);
     }
-    void Add(int32_t l, int32_t t, int32_t r, int32_t b) { Add(Rect{l, t, r, b}); }
+    // The rectangle (l, t) .. (r, b), each coordinate saturated to the int32 range, so
+    // that values worked out in 64 bits may be passed as they are.
+    void Add(int64_t l, int64_t t, int64_t r, int64_t b) {
+        Add(Rect{SaturateInt32(l), SaturateInt32(t), SaturateInt32(r), SaturateInt32(b)});
+    }
     void Add(Region r);
     bool IsEmpty() const { return rects_.empty() && regions_.empty(); }
     // The union of everything added; the builder is left empty.

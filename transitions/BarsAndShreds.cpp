@@ -15,10 +15,51 @@
 #include <cstdint>
 #include <limits>
 
+#include "transitions/BarsAndShreds.h"
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
 
 namespace kv {
+
+namespace {
+
+// The strips of one axis, grown X along a length L, every 5 pixels across a depth D.
+void AddShreds(const AxisRects& out, int64_t X, int64_t L, int64_t D, int32_t Mode) {
+    const auto J = static_cast<int32_t>(X < L ? L / 7 : 0);
+    for (int64_t y = 0; y < D; y += 5) {
+        const int64_t b = y + 5 + D % 5;
+        const int64_t r1 = Random(J);
+        const int64_t r2 = Random(J);
+        switch (Mode) {
+            case 1: out.Add(L - X + r1 - r2, y, L, b); break;
+            case 2: out.Add(0, y, X + r1 - r2, b); break;
+            case 3: {
+                out.Add((L - X + r1 - r2) / 2, y, L / 2, b);
+                const int64_t r3 = Random(J);
+                const int64_t r4 = Random(J);
+                out.Add(L / 2, y, (L + X + r3 - r4) / 2, b);
+                break;
+            }
+            default: {
+                out.Add(L - (X + r1 - r2) / 2, y, L, b);
+                const int64_t r3 = Random(J);
+                const int64_t r4 = Random(J);
+                out.Add(0, y, (X + r3 - r4) / 2, b);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Region ShredRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzMode, int32_t VertMode) {
+    RegionBuilder builder;
+    if (HorzMode != 0) AddShreds(AxisRects(builder, false), X, W, H, HorzMode);
+    if (VertMode != 0) AddShreds(AxisRects(builder, true), Y, H, W, VertMode);
+    return builder.Build();
+}
+
 namespace {
 
 // Twice an extent, for the two-phase bars; saturates instead of overflowing.

@@ -26,15 +26,10 @@ namespace kv {
 namespace {
 
 // CreateRoundRectRgn's arguments, worked out in 64 bits (3W and the like stay exact on
-// any picture) and saturated when the region is made.
+// any picture); Region::RoundRect saturates them.
 struct RoundRectArgs {
     int64_t l, t, r, b, w, h;
 };
-
-Region MakeRoundRect(const RoundRectArgs& a) {
-    return Region::RoundRect(SaturateInt32(a.l), SaturateInt32(a.t), SaturateInt32(a.r),
-                             SaturateInt32(a.b), SaturateInt32(a.w), SaturateInt32(a.h));
-}
 
 template <int Style>
 RoundRectArgs CurvedShape(const ProgressExtents& g) {
@@ -59,7 +54,8 @@ template <int Style>
 void CurvedReveal(Bitmap& Screen, const Bitmap& Image, const Rect& R, uint16_t Step,
                   uint8_t Progress) {
     const ProgressExtents g = ProgressGeometry(R, Step, Progress);
-    Region region = MakeRoundRect(CurvedShape<Style>(g));
+    const RoundRectArgs a = CurvedShape<Style>(g);
+    Region region = Region::RoundRect(a.l, a.t, a.r, a.b, a.w, a.h);
     // 85: the picture minus the shrinking shape.
     if constexpr (Style == 85) region = Region(Rect{0, 0, g.W, g.H}) ^ region;
     ClipAndDraw(Screen, std::move(region), Image);

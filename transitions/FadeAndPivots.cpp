@@ -13,6 +13,7 @@
 // whatever part of the turned picture still lands on it.
 #include <cstdint>
 
+#include "graphics/PixelKernels.h"
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
 

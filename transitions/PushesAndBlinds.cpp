@@ -81,11 +81,10 @@ int32_t PitchOf(int32_t side, int32_t S) { return S > 0 ? side / S : side; }
 // whole picture across it.
 template <bool Columns>
 void AddAcross(RegionBuilder& region, const ProgressExtents& g, int64_t lo, int64_t hi) {
-    const auto l = static_cast<int32_t>(lo), h = static_cast<int32_t>(hi);
     if (Columns)
-        region.Add(l, 0, h, g.H);
+        region.Add(lo, 0, hi, g.H);
     else
-        region.Add(0, l, g.W, h);
+        region.Add(0, lo, g.W, hi);
 }
 
 // Slats of pitch P, each w = (P * Progress) div 100 wide. From the near edge slat k is

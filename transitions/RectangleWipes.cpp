@@ -34,8 +34,25 @@
 
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/RectangleWipes.h"
 
 namespace kv {
+
+void MirrorCopy(Canvas& canvas, Rect D, const Bitmap& bitmap, Rect S, bool mirrorLeftRight,
+                bool mirrorTopBottom) {
+    S = S.Intersect(Rect{0, 0, bitmap.Width(), bitmap.Height()});
+    if (mirrorLeftRight) {
+        const int32_t left = SaturateInt32(int64_t{D.Right} + 1);
+        D.Right = SaturateInt32(int64_t{D.Left} - 1);
+        D.Left = left;
+    }
+    if (mirrorTopBottom) {
+        const int32_t top = SaturateInt32(int64_t{D.Bottom} + 1);
+        D.Bottom = SaturateInt32(int64_t{D.Top} - 1);
+        D.Top = top;
+    }
+    canvas.CopyRect(D, bitmap, S);
+}
 namespace {
 
 // One stretched copy: source rectangle S of Image into destination rectangle D of

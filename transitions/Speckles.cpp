@@ -28,14 +28,47 @@
 
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/Speckles.h"
 
 namespace kv {
+
 namespace {
 
-void AddRect(RegionBuilder& builder, int64_t l, int64_t t, int64_t r, int64_t b) {
-    builder.Add(SaturateInt32(l), SaturateInt32(t), SaturateInt32(r),
-                SaturateInt32(b));
+// The front and speckles of one axis, grown X along a length L, in bands across a
+// depth D. Mode 1 comes from the far end (right or bottom), any other from the near one.
+void AddSpeckles(const AxisRects& out, int64_t X, int64_t L, int64_t D, int32_t Mode) {
+    // Speckle size f, number of cells n and the limit t of the near cells for a zone
+    // depth Z; f >= 2, so the band loop always advances.
+    const int64_t Z = X < L ? L / 10 : 0;
+    const int64_t f = std::max<int64_t>(Z / 20, 2), n = Z / f, t = ((3 * Z) / f) / 4;
+    auto speckle = [t](int64_t k) {
+        const int64_t e = k <= t ? 1 : 0;
+        return e >= Random(static_cast<int32_t>(k));
+    };
+    for (int64_t y = 0; y < D; y += f / 2) {
+        if (Mode == 1) {
+            out.Add(L - X, y, L, y + f);
+            for (int64_t k = n; k >= 1; --k)
+                if (speckle(k)) out.Add(L - X - f * k, y, L - X - f * k + f, y + f);
+        } else {
+            out.Add(0, y, X, y + f);
+            for (int64_t k = n; k >= 1; --k)
+                if (speckle(k)) out.Add(X + f * k - f, y, X + f * k, y + f);
+        }
+    }
 }
+
+}  // namespace
+
+Region SpeckleRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzMode,
+                     int32_t VertMode) {
+    RegionBuilder builder;
+    if (HorzMode != 0) AddSpeckles(AxisRects(builder, false), X, W, H, HorzMode);
+    if (VertMode != 0) AddSpeckles(AxisRects(builder, true), Y, H, W, VertMode);
+    return builder.Build();
+}
+
+namespace {
 
 // The lattice pitch of 127 and 142: S div 2, or S when S is 1; S = 0 counts as 1.
 int64_t LatticePitch(int64_t S) {
@@ -58,7 +91,7 @@ void RandomSquares(Bitmap& Screen, const Bitmap& Image, const Rect& R, uint16_t 
     RegionBuilder squares;
     for (int64_t x = 0; x < g.W; x += N)
         for (int64_t y = 0; y < g.H; y += N)
-            if (Progress > Random(100)) AddRect(squares, x - N, y - N, x + N, y + N);
+            if (Progress > Random(100)) squares.Add(x - N, y - N, x + N, y + N);
     ClipAndDraw(Screen, squares.Build(), Image);
 }
 
@@ -77,8 +110,8 @@ void RectangularShred(Bitmap& Screen, const Bitmap& Image, const Rect& R, uint16
         const int64_t lastI = pitchY > 0 ? std::min(N, (g.H + halfH - 1) / pitchY) : 0;
         for (int64_t i = lastI; i >= 0; --i)
             for (int64_t j = lastJ; j >= 0; --j)
-                AddRect(rects, j * pitchX - halfW, i * pitchY - halfH, j * pitchX + halfW,
-                        i * pitchY + halfH);
+                rects.Add(j * pitchX - halfW, i * pitchY - halfH, j * pitchX + halfW,
+                          i * pitchY + halfH);
     }
     ClipAndDraw(Screen, rects.Build(), Image);
 }

@@ -14,12 +14,39 @@
 #include <cstdint>
 #include <utility>
 
+#include <vector>
+
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/SweepsAndTurns.h"
 
 namespace kv {
-namespace {
 
+void RotatePoints(std::span<Point> points, int32_t CX, int32_t CY, long double Angle) {
+    const long double ca = std::cos(Angle), sa = std::sin(Angle);
+    for (Point& p : points) {
+        const long double dx = static_cast<long double>(int64_t{p.X} - CX);
+        const long double dy = static_cast<long double>(int64_t{p.Y} - CY);
+        p.X = SaturateInt32(Round(dx * ca - dy * sa) + CX);
+        p.Y = SaturateInt32(Round(dx * sa + dy * ca) + CY);
+    }
+}
+
+Region SectorRegion(int32_t CX, int32_t CY, int32_t Radius, long double StartAngle,
+                    long double EndAngle, int32_t Count) {
+    if (Count <= 0) return Region();
+    std::vector<WidePoint> points(static_cast<size_t>(Count) + 1);
+    points[0] = WidePoint{CX, CY};
+    const long double d = (EndAngle - StartAngle) / Count;
+    for (int32_t i = 1; i <= Count; ++i) {
+        const long double a = StartAngle + (i - 1) * d;
+        points[static_cast<size_t>(i)] =
+            WidePoint{Round(Radius * std::cos(a)) + CX, Round(Radius * std::sin(a)) + CY};
+    }
+    return Region::Polygon(points);
+}
+
+namespace {
 
 // The distance from the centre to a corner, rounded up: the smallest r with
 // r * r >= CX² + CY². The sum is taken in 64 bits; in 32 bits it wraps around once a

@@ -20,25 +20,27 @@
 
 #include "transitions/EffectFamilies.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/TriangleReveals.h"
 
 namespace kv {
+
+Region TriangleRegion(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3) {
+    const WidePoint points[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
+    return Region::Polygon(points);
+}
+
 namespace {
 
 // A triangle's corners, worked out in 64 bits (2PW and the like stay exact on any
-// picture) and saturated when the region is made.
+// picture); TriangleRegion saturates them.
 struct Corners {
     int64_t x1, y1, x2, y2, x3, y3;
 };
 
-Region MakeTriangle(const Corners& c) {
-    return TriangleRegion(SaturateInt32(c.x1), SaturateInt32(c.y1), SaturateInt32(c.x2),
-                          SaturateInt32(c.y2), SaturateInt32(c.x3), SaturateInt32(c.y3));
-}
-
 // The union of the triangles, first to last, as the clip for the new picture.
 void RevealTriangles(Bitmap& Screen, const Bitmap& Image, std::initializer_list<Corners> triangles) {
     Region region;
-    for (const Corners& c : triangles) region |= MakeTriangle(c);
+    for (const Corners& c : triangles) region |= TriangleRegion(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
     ClipAndDraw(Screen, std::move(region), Image);
 }
 
@@ -102,7 +104,7 @@ class LatticeRows {
 public:
     LatticeRows(int64_t W, int64_t N, int64_t Wq, int64_t Hq, int64_t PWq, int64_t PHq)
         : W_(W), N_(N), Wq_(Wq), Hq_(Hq) {
-        const Region shape = MakeTriangle({-PWq, -PHq, PWq, -PHq, -PWq, PHq});
+        const Region shape = TriangleRegion(-PWq, -PHq, PWq, -PHq, -PWq, PHq);
         box_ = shape.Bounds();
         // A row of a triangle holds one span or, on a sliver, none (left empty).
         rows_.resize(static_cast<size_t>(box_.Height()));

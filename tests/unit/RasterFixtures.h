@@ -32,6 +32,15 @@ inline Bitmap Filled(int w, int h, uint32_t colour) {
     return b;
 }
 
+// The number of pixels in a region.
+inline uint64_t Area(const Region& r) {
+    uint64_t area = 0;
+    for (const Region::Band& band : r.Bands())
+        for (const Span& s : band.Spans)
+            area += uint64_t(s.Right - s.Left) * uint64_t(band.Bottom - band.Top);
+    return area;
+}
+
 using Rows = std::vector<std::string>;
 
 // The region inside a window as rows of '#' (inside) and '.' (outside).

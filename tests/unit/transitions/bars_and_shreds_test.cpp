@@ -11,25 +11,23 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/Random.h"
+#include "transitions/BarsAndShreds.h"
 #include "transitions/EffectHelpers.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
 using kv::Bitmap;
+using kv::Rect;
+using kv::Region;
 
 namespace {
 
 constexpr uint32_t kOld = 0xFF203040;  // never a value of Numbered (top byte 0x01)
 
-uint32_t NumberOf(int x, int y) {
-    return 0x01000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
-}
-
-Bitmap Numbered(int w, int h) {
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, NumberOf(x, y));
-    return b;
-}
+using kv::test::Numbered;
+using kv::test::NumberedPixel;
+using kv::test::Picture;
+using kv::test::Rows;
 
 // Which pixels of a frame show the new picture, as rows of '#' (new) and '.' (old); fails
 // the test at a pixel that is neither the old colour nor the new picture's pixel of the
@@ -45,7 +43,7 @@ Mask Render(int style, int w, int h, int step, int progress) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = screen.Pixel(x, y);
-            if (p != kOld && p != NumberOf(x, y)) {
+            if (p != kOld && p != NumberedPixel(x, y)) {
                 ADD_FAILURE() << "style " << style << ": pixel " << x << "," << y << " is " << std::hex << p;
                 return revealed;
             }
@@ -232,6 +230,62 @@ TEST(BarsAndShreds, FullExtentShowsTheWholePicture) {
         for (const std::string& row : revealed) ASSERT_EQ(row, std::string(50, '#')) << "style " << style;
     }
     EXPECT_EQ(kv::RandState(), state);
+}
+
+TEST(BarsAndShreds, ShredRegionStripsWithoutJitter) {
+    // X not below W: no jitter; strips overlap by H mod 5 = 2 rows.
+    kv::RandSeed(5);
+    const uint64_t state = kv::RandState();
+    const Region full = kv::ShredRegion(100, 0, 100, 12, 2, 0);
+    EXPECT_EQ(full, Region(Rect{0, 0, 100, 7}) | Region(Rect{0, 5, 100, 12}) | Region(Rect{0, 10, 100, 17}));
+
+    // W = 6 gives J = 0 as well; the four horizontal modes with X = 2, and their
+    // vertical counterparts on the transposed picture.
+    struct Case {
+        int mode;
+        const char* row;
+    } cases[] = {{1, "....##"}, {2, "##...."}, {3, "..##.."}, {4, "#....#"}};
+    for (const Case& c : cases) {
+        Rows expectedRows(5, c.row);
+        EXPECT_EQ(Picture(kv::ShredRegion(2, 0, 6, 5, c.mode, 0), {0, 0, 6, 5}), expectedRows) << "mode " << c.mode;
+        Region vertical = kv::ShredRegion(0, 2, 5, 6, 0, c.mode);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(vertical.Contains(x, y), c.row[y] == '#') << "mode " << c.mode << " " << x << "," << y;
+    }
+    EXPECT_TRUE(kv::ShredRegion(50, 50, 100, 100, 0, 0).IsEmpty());
+    EXPECT_EQ(kv::RandState(), state) << "Random(0) draws nothing";
+}
+
+TEST(BarsAndShreds, ShredRegionJittersEachStripWithinASeventh) {
+    // Uneven shred from the right at Progress 50 on 700 x 600: every strip starts at
+    // 350 plus or minus at most 99, afresh for each strip.
+    kv::RandSeed(11);
+    const Region r = kv::ShredRegion(350, 0, 700, 600, 1, 0);
+    std::set<int> lefts;
+    for (int y = 0; y < 600; y += 5) {
+        Region::Band band = r.BandAt(r.FirstBandBelow(y));
+        ASSERT_EQ(band.Spans.size(), 1u);
+        ASSERT_LE(band.Top, y);
+        ASSERT_GE(band.Bottom, y + 5);
+        EXPECT_GE(band.Spans[0].Left, 251);
+        EXPECT_LE(band.Spans[0].Left, 449);
+        EXPECT_EQ(band.Spans[0].Right, 700);
+        lefts.insert(band.Spans[0].Left);
+    }
+    EXPECT_GT(lefts.size(), 30u);
+    EXPECT_EQ(r.Bounds().Bottom, 600);
+
+    // From the bottom on 700 x 603: columns 5 wide (700 mod 5 = 0), jitter below 86.
+    const Region v = kv::ShredRegion(0, 300, 700, 603, 0, 1);
+    for (int x = 0; x < 700; x += 5) {
+        int top = 0;
+        while (top < 603 && !v.Contains(x, top)) ++top;
+        EXPECT_GE(top, 303 - 85) << x;
+        EXPECT_LE(top, 303 + 85) << x;
+        for (int dx = 1; dx < 5; ++dx) ASSERT_EQ(v.Contains(x + dx, top), true);
+        ASSERT_TRUE(v.Contains(x, 602));
+    }
 }
 
 }  // namespace

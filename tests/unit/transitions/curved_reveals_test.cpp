@@ -6,9 +6,9 @@
 #include "tests/unit/transitions/revealed_pixels.h"
 
 using kv::Region;
-using kv_test::Reveal;
-using kv_test::Revealed;
-using kv_test::ShowsExactly;
+using kv::test::Reveal;
+using kv::test::Revealed;
+using kv::test::ShowsExactly;
 
 namespace {
 

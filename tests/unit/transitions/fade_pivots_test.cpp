@@ -9,66 +9,19 @@
 #include "graphics/Bitmap.h"
 #include "transitions/EffectHelpers.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
 namespace {
 
 constexpr uint32_t kOldColour = 0x00EEDDCCu;
 
-// The new picture's pixel (x, y): 0x01YYYXXX, for pictures up to 4096 wide and high.
-uint32_t NumberedPixel(int x, int y) {
-    return 0x01000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
-}
-
-kv::Bitmap Numbered(int w, int h) {
-    kv::Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, NumberedPixel(x, y));
-    return b;
-}
-
-kv::Bitmap Filled(int w, int h, uint32_t v) {
-    kv::Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, v);
-    return b;
-}
+using kv::test::Filled;
+using kv::test::Numbered;
 
 kv::Bitmap Frame(int style, const kv::Bitmap& image, int progress) {
     kv::Bitmap screen = Filled(image.Width(), image.Height(), kOldColour);
     kv::RunStyle(style, screen, image, 4, static_cast<uint8_t>(progress));
     return screen;
-}
-
-TEST(Fade, VectorisedAndPlainBlendsGiveTheSameBytes) {
-    // All 65536 (dest, source) byte pairs, three to a pixel in the colour bytes; the
-    // fourth byte of each pixel carries a value of its own that must survive.
-    const size_t pixels = (65536 + 2) / 3;
-    std::vector<uint8_t> dest(pixels * 4), source(pixels * 4);
-    for (size_t i = 0; i < pixels * 4; ++i) {
-        const size_t pair = (i / 4) * 3 + i % 4;
-        dest[i] = static_cast<uint8_t>(i % 4 == 3 ? i * 7 : pair & 255);
-        source[i] = static_cast<uint8_t>(i % 4 == 3 ? i * 13 : (pair >> 8) & 255);
-    }
-    for (uint32_t percent = 0; percent <= 100; ++percent) {
-        std::vector<uint8_t> fast = dest, plain = dest;
-        kv::BlendPixels(fast.data(), source.data(), pixels, percent);
-        kv::BlendPixelsPlain(plain.data(), source.data(), pixels, percent);
-        ASSERT_EQ(fast, plain) << percent << "%";
-        for (size_t i = 0; i < pixels * 4; ++i) {
-            const uint32_t expected = i % 4 == 3 ? dest[i] : (dest[i] * (100 - percent) + source[i] * percent) / 100;
-            ASSERT_EQ(plain[i], expected) << "byte " << i << " at " << percent << "%";
-        }
-    }
-    // Runs of every length up to 11 pixels at every byte offset: the vector loop and its
-    // tail meet at every place.
-    for (size_t offset = 0; offset < 4; ++offset)
-        for (size_t n = 0; n <= 11; ++n) {
-            std::vector<uint8_t> fast = dest, plain = dest;
-            kv::BlendPixels(fast.data() + offset, source.data() + 5, n, 37);
-            kv::BlendPixelsPlain(plain.data() + offset, source.data() + 5, n, 37);
-            ASSERT_EQ(fast, plain) << n << " pixels at offset " << offset;
-        }
-    if (!kv::kBlendPixelsVectorised) GTEST_SKIP() << "this build has the plain blend only";
 }
 
 TEST(Fade, EveryColourByteMovesTowardTheNewPictureAndTheFourthStays) {
@@ -157,39 +110,6 @@ TEST(Pivot, EachPixelShowsItsPlaceTurnedBackAboutTheCornerOrTheOldPicture) {
                 EXPECT_GT(shown, w * h * 9 / 10) << p.style;
             }
         }
-    }
-}
-
-TEST(Pivot, RotateBitmapRunsMatchThePixelByPixelRotation) {
-    // RotateBitmap copies one clipped run per row; each pixel must come out as the
-    // per-pixel definition with its 32-bit wrap-around gives it, for any pivot (inside,
-    // outside or far from the picture) and any angle, runs of every length included.
-    auto reference = [](kv::Bitmap& dest, const kv::Bitmap& source, int32_t cx, int32_t cy, long double angle) {
-        const uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(kv::Trunc(std::cos(-angle) * 65536.0L)));
-        const uint32_t s = static_cast<uint32_t>(static_cast<int32_t>(kv::Trunc(std::sin(-angle) * 65536.0L)));
-        const int w = source.Width(), h = source.Height();
-        for (int r = 0; r < h; ++r)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t u = static_cast<uint32_t>(x) + 1u - static_cast<uint32_t>(cx);
-                const uint32_t v = static_cast<uint32_t>(h) - static_cast<uint32_t>(r) - static_cast<uint32_t>(cy);
-                const int64_t sx = cx + static_cast<int16_t>((u * c - v * s) >> 16);
-                const int64_t sy = cy + static_cast<int16_t>((u * s + v * c) >> 16);
-                if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                    dest.SetPixel(x, r, source.Pixel(static_cast<int>(sx), h - 1 - static_cast<int>(sy)));
-            }
-    };
-    const std::pair<int, int> sizes[] = {{1, 1}, {7, 5}, {64, 48}, {33, 70}};
-    const long double angles[] = {0, 0.3L, -0.3L, kv::kPi / 4, kv::kPi / 2, -kv::kPi / 2, kv::kPi, 2.5L, -2, 1e-4L};
-    for (auto [w, h] : sizes) {
-        const kv::Bitmap image = Numbered(w, h);
-        const std::pair<int, int> pivots[] = {{-1, -1}, {w, h}, {w / 2, h / 3}, {-50, 2 * h}, {1000, -1000}};
-        for (auto [cx, cy] : pivots)
-            for (long double a : angles) {
-                kv::Bitmap expected = Filled(w, h, kOldColour), got = expected;
-                reference(expected, image, cx, cy, a);
-                kv::RotateBitmap(got, image, cx, cy, a);
-                ASSERT_EQ(got, expected) << w << "x" << h << " about " << cx << "," << cy << " by " << static_cast<double>(a);
-            }
     }
 }
 

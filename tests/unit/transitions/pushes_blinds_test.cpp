@@ -9,19 +9,14 @@
 #include "graphics/Bitmap.h"
 #include "transitions/EffectHelpers.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
 namespace {
 
 constexpr uint32_t kOld = 0x02, kNew = 0x01;
 
 // Pixel (x, y) holds tag << 24 | y << 12 | x.
-kv::Bitmap Tagged(int w, int h, uint32_t tag) {
-    kv::Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.SetPixel(x, y, tag << 24 | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x));
-    return b;
-}
+using kv::test::Numbered;
 
 struct Origin {
     uint32_t tag;
@@ -33,8 +28,8 @@ Origin OriginOf(const kv::Bitmap& b, int x, int y) {
 }
 
 kv::Bitmap Frame(int style, int w, int h, int step, int progress) {
-    kv::Bitmap screen = Tagged(w, h, kOld);
-    const kv::Bitmap image = Tagged(w, h, kNew);
+    kv::Bitmap screen = Numbered(w, h, kOld);
+    const kv::Bitmap image = Numbered(w, h, kNew);
     kv::RunStyle(style, screen, image, static_cast<uint16_t>(step), static_cast<uint8_t>(progress));
     return screen;
 }

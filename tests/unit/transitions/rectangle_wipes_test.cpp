@@ -16,7 +16,9 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/RectangleWipes.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
 using kv::Bitmap;
 using kv::Rect;
@@ -25,21 +27,8 @@ namespace {
 
 constexpr uint32_t kOld = 0xEE123456;
 
-// Pixel (x, y) holds 0x01YYYXXX.
-Bitmap Numbered(int w, int h) {
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(b.ScanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = 0x01000000u | uint32_t(y) << 12 | uint32_t(x);
-    }
-    return b;
-}
-
-Bitmap Filled(int w, int h, uint32_t v) {
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y) std::fill_n(reinterpret_cast<uint32_t*>(b.ScanLine(y)), w, v);
-    return b;
-}
+using kv::test::Filled;
+using kv::test::Numbered;
 
 std::string Describe(uint32_t v) {
     if (v == kOld) return "old";
@@ -268,4 +257,32 @@ TEST(RectangleWipes, BuildUpStretchesTheSliceAheadOfTheFront) {
         {34, 40, 30, 1, 50, {Same({0, 0, 40, 30})}},
     };
     for (const Case& c : cases) ExpectFrame(c);
+}
+
+TEST(RectangleWipes, MirrorCopyCoversTwoColumnsBeyondTheRightEdge) {
+    const Bitmap image = Numbered(10, 5);
+    Bitmap screen(30, 5);
+    kv::MirrorCopy(screen.Canvas(), Rect{10, 0, 20, 5}, image, Rect{-5, 0, 10, 5}, true, false);
+    // Origin 21, width -12: columns 10..21 show source columns 9..0 stretched by 12/10.
+    const int expected[30] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, 8, 7, 7, 6, 5, 4, 3, 2, 2,
+                              1,  0,  -1, -1, -1, -1, -1, -1, -1, -1};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 30; ++x) {
+            uint32_t v = screen.Pixel(x, y);
+            int col = v == 0 ? -1 : static_cast<int>(v & 0xFFF);
+            ASSERT_EQ(col, expected[x]) << x << "," << y;
+            if (v != 0) {
+                ASSERT_EQ(static_cast<int>(v >> 12 & 0xFFF), y);
+            }
+        }
+
+    // Top-bottom: D (0, 1, 3, 4) becomes origin 5, height -5: rows 1..5 from rows 2..0.
+    const Bitmap small = Numbered(3, 3);
+    Bitmap tall(3, 7);
+    kv::MirrorCopy(tall.Canvas(), Rect{0, 1, 3, 4}, small, Rect{0, 0, 3, 3}, false, true);
+    const int rows[7] = {-1, 2, 2, 1, 0, 0, -1};
+    for (int y = 0; y < 7; ++y) {
+        uint32_t v = tall.Pixel(1, y);
+        EXPECT_EQ(v == 0 ? -1 : static_cast<int>(v >> 12 & 0xFFF), rows[y]) << "row " << y;
+    }
 }

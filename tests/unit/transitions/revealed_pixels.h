@@ -11,15 +11,11 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Region.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
-namespace kv_test {
+namespace kv::test {
 
 inline constexpr uint32_t kOldColour = 0xFF00FF00u;
-
-// The new picture's pixel (x, y): 0x01YYYXXX, for pictures up to 4096 wide and high.
-inline uint32_t NumberedPixel(int x, int y) {
-    return 0x01000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
-}
 
 // A frame rendered over the old colour from the numbered new picture, kept whole for
 // probing. Every pixel must be the old colour or the new picture's own pixel at that
@@ -36,13 +32,8 @@ struct InPlaceFrame {
 };
 
 inline InPlaceFrame RenderInPlace(int style, int w, int h, int step, int progress) {
-    kv::Bitmap image(w, h);
-    InPlaceFrame f{kv::Bitmap(w, h)};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            image.SetPixel(x, y, NumberedPixel(x, y));
-            f.screen.SetPixel(x, y, kOldColour);
-        }
+    const kv::Bitmap image = Numbered(w, h);
+    InPlaceFrame f{Filled(w, h, kOldColour)};
     kv::RunStyle(style, f.screen, image, static_cast<uint16_t>(step), static_cast<uint8_t>(progress));
     int misplaced = 0;
     for (int y = 0; y < h; ++y)
@@ -60,12 +51,8 @@ struct Revealed {
 };
 
 inline Revealed Reveal(int style, int w, int h, int progress, int step = 4) {
-    kv::Bitmap image(w, h), screen(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            image.SetPixel(x, y, NumberedPixel(x, y));
-            screen.SetPixel(x, y, kOldColour);
-        }
+    const kv::Bitmap image = Numbered(w, h);
+    kv::Bitmap screen = Filled(w, h, kOldColour);
     kv::RunStyle(style, screen, image, static_cast<uint16_t>(step), static_cast<uint8_t>(progress));
     Revealed out;
     kv::RegionBuilder shown;
@@ -111,4 +98,4 @@ inline ::testing::AssertionResult ShowsExactly(const Revealed& frame, const kv::
     return ::testing::AssertionFailure() << why.str();
 }
 
-}  // namespace kv_test
+}  // namespace kv::test

@@ -8,15 +8,20 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Random.h"
 #include "transitions/EffectHelpers.h"
+#include "transitions/Speckles.h"
 #include "transitions/TransitionEffects.h"
+#include "RasterFixtures.h"
 
 namespace {
 
 constexpr uint32_t kOldColour = 0xFF00FF00u;
 
-uint32_t NumberedPixel(int x, int y) {
-    return 0x01000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
-}
+using kv::test::Area;
+using kv::test::Filled;
+using kv::test::Numbered;
+using kv::test::NumberedPixel;
+using kv::Rect;
+using kv::Region;
 
 // Which pixels of one frame show the new picture. A new pixel must show the new
 // picture's own pixel at that place (clip-and-draw never moves the picture).
@@ -33,12 +38,8 @@ struct Shown {
 };
 
 Shown Render(int style, int w, int h, int progress, int step = 4) {
-    kv::Bitmap image(w, h), screen(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            image.SetPixel(x, y, NumberedPixel(x, y));
-            screen.SetPixel(x, y, kOldColour);
-        }
+    const kv::Bitmap image = Numbered(w, h);
+    kv::Bitmap screen = Filled(w, h, kOldColour);
     kv::RunStyle(style, screen, image, static_cast<uint16_t>(step), static_cast<uint8_t>(progress));
     Shown shown{w, h, std::vector<char>(static_cast<size_t>(w) * h)};
     for (int y = 0; y < h; ++y)
@@ -190,6 +191,38 @@ TEST(RectangularShred, TinyPictureGrowsFromTheFourCorners) {
                 ASSERT_EQ(frame(x, y), (x < g.PW || x >= 40 - g.PW) && (y < g.PH || y >= 30 - g.PH))
                     << progress << "%: " << x << "," << y;
     }
+}
+
+TEST(Speckles, SpeckleRegionFrontAndSpeckles) {
+    // Narrower than 10 pixels: Z = 0, no speckles and no draws — the front alone.
+    kv::RandSeed(3);
+    const uint64_t state = kv::RandState();
+    EXPECT_EQ(kv::SpeckleRegion(4, 0, 9, 20, 1, 0), Region(Rect{5, 0, 9, 21}));
+    EXPECT_EQ(kv::SpeckleRegion(0, 4, 20, 9, 0, 2), Region(Rect{0, 0, 21, 4}));
+    EXPECT_EQ(kv::RandState(), state);
+
+    // W 1000, X 300: Z 100, f 5, n 20, t 15. The two cells next to the front always
+    // show; the rest lie on the 5-pixel cells of the zone 600..700.
+    const Region r = kv::SpeckleRegion(300, 0, 1000, 200, 1, 0);
+    for (int y = 0; y < 200; ++y) {
+        ASSERT_TRUE(r.Contains(690, y)) << y;
+        ASSERT_TRUE(r.Contains(999, y)) << y;
+        ASSERT_FALSE(r.Contains(599, y)) << y;
+    }
+    const Region speckles = r & Region(Rect{0, 0, 690, 200});
+    EXPECT_FALSE(speckles.IsEmpty());
+    for (const Region::Band& band : speckles.Bands())
+        for (const kv::Span& s : band.Spans) {
+            EXPECT_EQ(s.Left % 5, 0);
+            EXPECT_EQ(s.Right % 5, 0);
+            EXPECT_GE(s.Left, 600);
+        }
+    EXPECT_LT(Area(speckles), 90u * 200u) << "far cells show only now and then";
+
+    // From the left, the speckles lie ahead of X.
+    const Region left = kv::SpeckleRegion(300, 0, 1000, 50, 2, 0);
+    EXPECT_TRUE(left.Contains(309, 10));
+    EXPECT_FALSE(left.Contains(400, 10));
 }
 
 }  // namespace

@@ -7,20 +7,24 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/Geometry.h"
+#include "transitions/EffectHelpers.h"
+#include "transitions/SweepsAndTurns.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/unit/transitions/revealed_pixels.h"
 
 using kv::Bitmap;
+using kv::Point;
 using kv::Rect;
+using kv::Region;
 
 namespace {
 
-constexpr uint32_t kOld = kv_test::kOldColour;
-using Frame = kv_test::InPlaceFrame;
+constexpr uint32_t kOld = kv::test::kOldColour;
+using Frame = kv::test::InPlaceFrame;
 
 // One frame over the old colour; every pixel must be the old colour or the new
 // picture's pixel at the same place.
-Frame Render(int style, int w, int h, int progress) { return kv_test::RenderInPlace(style, w, h, 4, progress); }
+Frame Render(int style, int w, int h, int progress) { return kv::test::RenderInPlace(style, w, h, 4, progress); }
 
 struct Probe {
     int x, y;
@@ -111,4 +115,34 @@ TEST(TurningShapes, ShapesTurnClockwise) {
         // Half a turn: the star of 800 x 600 at 50 again, tips far outside the picture.
         {150, 50, {{10, 300}, {790, 300}, {400, 0}, {400, 599}, {300, 200}}, {{10, 100}, {100, 100}, {700, 500}, {0, 0}}},
     });
+}
+
+TEST(TurningShapes, RotatePointsTurnsClockwiseOnScreen) {
+    // The rotational rectangle at Progress 25 on 800 x 600: a quarter turn.
+    Point corners[] = {{300, 225}, {500, 225}, {500, 375}, {300, 375}};
+    kv::RotatePoints(corners, 400, 300, 25 * kv::kPi / 50);
+    EXPECT_EQ(corners[0], (Point{475, 200})) << "top left moves to top right";
+    EXPECT_EQ(corners[1], (Point{475, 400}));
+    EXPECT_EQ(corners[2], (Point{325, 400}));
+    EXPECT_EQ(corners[3], (Point{325, 200}));
+    Point half[] = {{300, 225}};
+    kv::RotatePoints(half, 400, 300, kv::kPi);
+    EXPECT_EQ(half[0], (Point{500, 375}));
+}
+
+TEST(SweepsAndTurns, SectorRegionEndsOneSegmentShort) {
+    // The fan ends one segment short: points (0, 0), (100, 0), (71, 71).
+    const Point fan[] = {{0, 0}, {100, 0}, {71, 71}};
+    EXPECT_EQ(kv::SectorRegion(0, 0, 100, 0, kv::kPi / 2, 2), Region::Polygon(fan));
+    // Sweep at Progress 1: a polygon of two points, empty; no count, no fan.
+    EXPECT_TRUE(kv::SectorRegion(400, 300, 500, -kv::kPi / 2, kv::kPi / 50 - kv::kPi / 2, 1).IsEmpty());
+    EXPECT_TRUE(kv::SectorRegion(400, 300, 500, 0, 1, 0).IsEmpty());
+    // Sweep clockwise at Progress 25 on 800 x 600: from straight up to 3.6 degrees short
+    // of straight right.
+    const Region quarter = kv::SectorRegion(400, 300, 500, -kv::kPi / 2, 25 * kv::kPi / 50 - kv::kPi / 2, 25);
+    EXPECT_TRUE(quarter.Contains(402, 10));
+    EXPECT_TRUE(quarter.Contains(800, 270));
+    EXPECT_FALSE(quarter.Contains(800, 285));
+    EXPECT_FALSE(quarter.Contains(398, 10));
+    EXPECT_FALSE(quarter.Contains(850, 299)) << "the last 3.6 degrees stay open";
 }

@@ -9,20 +9,24 @@
 #include "graphics/Region.h"
 #include "transitions/EffectHelpers.h"
 #include "transitions/TransitionEffects.h"
+#include "transitions/TriangleReveals.h"
 #include "tests/unit/transitions/revealed_pixels.h"
+#include "RasterFixtures.h"
 
 using kv::Bitmap;
+using kv::Point;
 using kv::Region;
+using kv::test::Area;
 
 namespace {
 
-constexpr uint32_t kOld = kv_test::kOldColour;
-using Frame = kv_test::InPlaceFrame;
+constexpr uint32_t kOld = kv::test::kOldColour;
+using Frame = kv::test::InPlaceFrame;
 
 // One frame over the old colour; every pixel must be the old colour or the new
 // picture's pixel at the same place.
 Frame Render(int style, int w, int h, int step, int progress) {
-    return kv_test::RenderInPlace(style, w, h, step, progress);
+    return kv::test::RenderInPlace(style, w, h, step, progress);
 }
 
 struct Probe {
@@ -157,4 +161,13 @@ TEST(TriangleReveals, ShredOnAPictureWithoutStepSizeGrowsFromTheCorners) {
     EXPECT_TRUE(f.New(21, 16));
     EXPECT_FALSE(f.New(1, 1));
     EXPECT_FALSE(f.New(39, 14));
+}
+
+TEST(TriangleReveals, TriangleRegionIsThePolygonOfItsCorners) {
+    const Point tri[] = {{0, 0}, {800, 0}, {0, 600}};
+    const Region half = kv::TriangleRegion(0, 0, 800, 0, 0, 600);
+    EXPECT_EQ(half, Region::Polygon(tri));
+    EXPECT_TRUE(half.Contains(0, 599 - 1));
+    EXPECT_FALSE(half.Contains(799, 599));
+    EXPECT_NEAR(static_cast<double>(Area(half)), 240000.0, 800.0);
 }
