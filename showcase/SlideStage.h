@@ -7,7 +7,7 @@
 
 #include "framework/FlashControl.h"
 #include "framework/PlayerControl.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/SlideStep.h"
 
 namespace kv {
 

@@ -10,6 +10,7 @@
 #include "graphics/Random.h"
 #include "package/SettingsStore.h"
 #include "showcase/core/MonitorLayout.h"
+#include "showcase/core/ShowLayout.h"
 #include "showcase/core/ShowPackage.h"
 
 namespace kv {

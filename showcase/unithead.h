@@ -16,7 +16,8 @@
 #include "framework/PlayerControl.h"
 #include "package/SaverPackage.h"
 #include "showcase/SlideStage.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/MusicPlaylist.h"
+#include "showcase/core/WakeRules.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "package/SaverPackage.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/MusicPlaylist.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 
 #include "TempDir.h"
 #include "common/Files.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/MusicPlaylist.h"
 
 namespace {
 

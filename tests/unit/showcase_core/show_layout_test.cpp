@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Error.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/ShowLayout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/Random.h"
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/SlideStep.h"
 
 namespace {
 

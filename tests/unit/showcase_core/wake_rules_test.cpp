@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "showcase/core/ShowRules.h"
+#include "showcase/core/WakeRules.h"
 
 namespace {
 
