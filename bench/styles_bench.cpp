@@ -62,10 +62,6 @@ double FloorFrame(kv::Bitmap& screen, const Pictures& p) {
 
 void BM_Style(benchmark::State& state) {
     const int style = static_cast<int>(state.range(0));
-    if (!kv::StyleAvailable(style)) {
-        state.SkipWithError("not built yet");
-        return;
-    }
     Pictures& p = Shared();
     kv::Bitmap screen(kWidth, kHeight);
     kv::RandSeed(1);

@@ -1,7 +1,5 @@
 #include "transitions/TransitionEffects.h"
 
-#include <utility>
-
 #include "common/Error.h"
 #include "transitions/EffectFamilies.h"
 
@@ -163,35 +161,23 @@ constexpr const char* kNames[kStyleCount] = {
     "Rotational star",  // 150
 };
 
-// The procedure of a style whose family is not built.
-template <int N>
-void Unavailable(Bitmap&, const Bitmap&, const Rect&, uint16_t, uint8_t) {
-    throw Error(Format("style %d is not available", N));
-}
-
-template <size_t... I>
-constexpr std::array<TransitionProc, kStyleCount> MakeUnavailable(std::index_sequence<I...>) {
-    return {&Unavailable<static_cast<int>(I) + 1>...};
-}
-constexpr std::array<TransitionProc, kStyleCount> kUnavailable =
-    MakeUnavailable(std::make_index_sequence<kStyleCount>());
-
 #define KV_FAMILY_ADDRESS(name) &name,
 const FamilyProcs* const kFamilies[] = {KV_EFFECT_FAMILIES(KV_FAMILY_ADDRESS) nullptr};
 #undef KV_FAMILY_ADDRESS
 
 std::array<TEffect, kStyleCount> BuildTable() {
     std::array<TEffect, kStyleCount> table{};
-    for (int i = 0; i < kStyleCount; ++i) table[i] = TEffect{kNames[i], kUnavailable[i]};
+    for (int i = 0; i < kStyleCount; ++i) table[i] = TEffect{kNames[i], nullptr};
     // The family lists are constant-initialised, so they are complete here whatever the
     // order of static initialisation. An entry out of range, without a procedure or for a
-    // style already taken is skipped (and reported by the tests).
+    // style already taken is skipped (and reported by the tests, which also check that
+    // every style has its procedure).
     for (const FamilyProcs* family : kFamilies) {
         if (family == nullptr) continue;
         for (const StyleProc& entry : *family) {
             if (entry.Style < 1 || entry.Style > kStyleCount || entry.Proc == nullptr) continue;
             TEffect& row = table[static_cast<size_t>(entry.Style - 1)];
-            if (row.Proc == kUnavailable[static_cast<size_t>(entry.Style - 1)]) row.Proc = entry.Proc;
+            if (row.Proc == nullptr) row.Proc = entry.Proc;
         }
     }
     return table;
@@ -200,12 +186,6 @@ std::array<TEffect, kStyleCount> BuildTable() {
 }  // namespace
 
 const std::array<TEffect, kStyleCount> EffectTable = BuildTable();
-
-bool StyleAvailable(int style) {
-    if (style < 1 || style > kStyleCount) return false;
-    size_t i = static_cast<size_t>(style - 1);
-    return EffectTable[i].Proc != kUnavailable[i];
-}
 
 void RunStyle(int style, Bitmap& Screen, const Bitmap& Image, uint16_t Step, uint8_t Progress) {
     if (style < 1 || style > kStyleCount) throw Error(Format("style %d is not available", style));

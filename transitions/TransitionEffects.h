@@ -17,8 +17,7 @@
 // others draw with canvas and region operations only.
 //
 // The procedures live in one source file per family; EffectFamilies.h says how a family
-// plugs in. A style whose family is not built yet has a procedure that throws
-// kv::Error("style N is not available").
+// plugs in.
 #include <array>
 #include <cstdint>
 
@@ -42,13 +41,9 @@ inline constexpr int kStyleCount = 150;
 // initialiser.
 extern const std::array<TEffect, kStyleCount> EffectTable;
 
-// True when style (1..150) has a procedure, false for an unbuilt style or a number out
-// of range.
-bool StyleAvailable(int style);
-
 // Runs style 1..150 on Screen with R = (0, 0, Screen width, Screen height). Throws
-// kv::Error "style N is not available" for a number out of range or an unbuilt style,
-// and kv::Error when Image and Screen differ in size. Takes no canvas locks.
+// kv::Error "style N is not available" for a number out of range, and kv::Error when
+// Image and Screen differ in size. Takes no canvas locks.
 void RunStyle(int style, Bitmap& Screen, const Bitmap& Image, uint16_t Step, uint8_t Progress);
 
 }  // namespace kv

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(seed);
     auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
 
-    std::vector<int> styles = {0};
-    for (int s : {1, 3, 52, 60, 64, 118}) if (kv::StyleAvailable(s)) styles.push_back(s);
+    const std::vector<int> styles = {0, 1, 3, 52, 60, 64, 118};
 
     std::atomic<bool> finished{false};
     heartbeat = Now();

@@ -95,7 +95,6 @@ int AnimateCommand(const std::vector<std::string>& argv) {
         throw UsageError("--sheet: '" + *sheetFile + "' must end in .png");
     std::optional<std::pair<int, int>> size;
     if (auto s = args.Value("size")) size = ParseSize("size", *s);
-    if (!kv::StyleAvailable(style)) throw kv::Error(kv::Format("style %d is not available", style));
 
     const PictureSource newSource = ParseSource("new", args.Value("new").value_or("#FFFFFF"));
     const PictureSource oldSource = ParseSource("old", args.Value("old").value_or("#000000"));

@@ -53,20 +53,11 @@ TEST(EffectTable, NamesInStyleOrder) {
     EXPECT_EQ(distinct.size(), 148u) << "only 33 and 34 repeat earlier names";
 }
 
-TEST(EffectTable, UnbuiltAndUnknownStylesRaiseNotAvailable) {
+TEST(EffectTable, UnknownStylesRaiseNotAvailable) {
     kv::Bitmap screen(8, 6), image(8, 6);
     EXPECT_EQ(ErrorOf(0, screen, image), "style 0 is not available");
     EXPECT_EQ(ErrorOf(151, screen, image), "style 151 is not available");
     EXPECT_EQ(ErrorOf(-3, screen, image), "style -3 is not available");
-    EXPECT_FALSE(kv::StyleAvailable(0));
-    EXPECT_FALSE(kv::StyleAvailable(151));
-    for (int style = 1; style <= 150; ++style) {
-        if (kv::StyleAvailable(style)) continue;
-        std::string expected = "style " + std::to_string(style) + " is not available";
-        EXPECT_EQ(ErrorOf(style, screen, image), expected);
-        kv::Rect r{0, 0, 8, 6};
-        EXPECT_THROW(EffectTable[style - 1].Proc(screen, image, r, 4, 50), kv::Error);
-    }
     kv::Bitmap other(8, 5);
     EXPECT_THROW(kv::RunStyle(1, screen, other, 4, 50), kv::Error) << "sizes must match";
 }
@@ -85,9 +76,26 @@ TEST(EffectTable, FamilyListsFillTheTable) {
 #undef KV_CHECK_FAMILY
     for (int style = 1; style <= 150; ++style) {
         auto it = seen.find(style);
-        EXPECT_EQ(kv::StyleAvailable(style), it != seen.end()) << "style " << style;
         if (it != seen.end()) {
             EXPECT_EQ(EffectTable[style - 1].Proc, it->second) << "style " << style;
         }
+    }
+}
+
+// All 150 styles are built: each is listed by a family, has its name, and draws a frame
+// through RunStyle.
+TEST(EffectTable, EveryStyleIsBuiltAndNamed) {
+    std::set<int> listed;
+#define KV_LIST_FAMILY(name) \
+    for (const kv::StyleProc& entry : kv::name) listed.insert(entry.Style);
+    KV_EFFECT_FAMILIES(KV_LIST_FAMILY)
+#undef KV_LIST_FAMILY
+    const kv::Bitmap image(16, 12);
+    for (int style = 1; style <= kv::kStyleCount; ++style) {
+        EXPECT_TRUE(listed.count(style)) << "style " << style << " has no family";
+        EXPECT_NE(EffectTable[style - 1].Proc, nullptr) << "style " << style;
+        EXPECT_GT(std::strlen(EffectTable[style - 1].Name), 0u) << "style " << style;
+        kv::Bitmap screen(16, 12);
+        EXPECT_EQ(ErrorOf(style, screen, image), "(no error)") << "style " << style;
     }
 }

@@ -1,4 +1,4 @@
-// Every built style, at every progress, on degenerate and ordinary sizes and at the step
+// Every style, at every progress, on degenerate and ordinary sizes and at the step
 // extremes, must draw its frame without failing, hanging or touching memory outside the
 // bitmaps (the native tests run under AddressSanitizer). Each frame must also keep the
 // contract: nothing but Screen changes and no clip region is left selected.
@@ -17,10 +17,9 @@ namespace {
 
 using kv::test::Filled;
 
-std::vector<int> BuiltStyles() {
+std::vector<int> AllStyles() {
     std::vector<int> styles;
-    for (int s = 1; s <= kv::kStyleCount; ++s)
-        if (kv::StyleAvailable(s)) styles.push_back(s);
+    for (int s = 1; s <= kv::kStyleCount; ++s) styles.push_back(s);
     return styles;
 }
 
@@ -29,7 +28,7 @@ TEST(StyleSweep, SmallSizesEveryProgressAndStepExtremes) {
                                          {45, 1}, {1, 45}, {100, 7}, {7, 100}, {123, 77}};
     const int steps[] = {1, 4, 68, 100};
     kv::RandSeed(12345);
-    for (int style : BuiltStyles()) {
+    for (int style : AllStyles()) {
         for (auto [w, h] : sizes) {
             const kv::Bitmap image = Filled(w, h, 0xFFFFFFFF);
             const kv::Bitmap before = image;
@@ -51,7 +50,7 @@ TEST(StyleSweep, LargePictureAtEdgeProgressValues) {
     const int w = 4000, h = 3000;
     const kv::Bitmap image = Filled(w, h, 0xFFFFFFFF);
     kv::Bitmap screen(w, h);
-    for (int style : BuiltStyles()) {
+    for (int style : AllStyles()) {
         for (int progress : {1, 50, 99}) {
             ASSERT_NO_THROW(kv::RunStyle(style, screen, image, 4, static_cast<uint8_t>(progress)))
                 << "style " << style << " progress " << progress;
