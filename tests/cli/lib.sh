@@ -1,14 +1,10 @@
-# Shared by the kvpack command tests: a scratch folder and small assertions.
+# Shared by the kvpack command tests: a scratch folder and kvpack's failures.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 KVPACK=${1:?usage: TEST.sh KVPACK}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kvcli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-FAILURES=0
 PHOTOS=/usr/share/backgrounds/mate/nature
-
-fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
-check() { local what=$1; shift; "$@" || fail "$what"; }
-finish() { [ "$FAILURES" -eq 0 ] && echo "all passed" || { echo "$FAILURES failed"; exit 1; }; }
 
 # expect_failure NAME EXPECTED-TEXT ARGS...: kvpack must exit non-zero with one line on
 # stderr that contains EXPECTED-TEXT, and leave no file in $WORK/out.

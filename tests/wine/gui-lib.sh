@@ -10,6 +10,7 @@ SHOW_CLASS=${SHOW_CLASS:-KestrelviewWindow}
 SHOW_TITLE=${SHOW_TITLE:-Kestrelview}
 PHOTOS=/usr/share/backgrounds/mate/nature
 REG_KEY='HKCU\Software\Quillonet'
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 gui_init() {
   WINE_ENV=$1 STATE=$2 BINDIR=$(cd "$3" && pwd)
@@ -19,12 +20,10 @@ gui_init() {
   # shellcheck disable=SC1091
   . "$STATE/env"
   export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-  TEST_NAME=$(basename "$0" .test.sh)
   SHOTS=$(dirname "$BINDIR")/wine-shots/$TEST_NAME
   rm -rf "$SHOTS" && mkdir -p "$SHOTS"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/kv-$TEST_NAME.XXXXXX")
   STARTED=()
-  PASSED=0 FAILED=0
   trap gui_cleanup EXIT
   for need in "$BINDIR/showcase.scr" "$BINDIR/kvprobe.exe" "$KV_NATIVE_BIN/kvpack"; do
     [ -f "$need" ] || { echo "missing $need"; exit 1; }
@@ -47,28 +46,6 @@ gui_cleanup() {
 
 # Remembers a background process for the cleanup.
 started() { STARTED+=("$1"); }
-
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# --- results -------------------------------------------------------------------------
-
-pass() { PASSED=$((PASSED + 1)); }
-fail() { echo "FAIL: $*"; FAILED=$((FAILED + 1)); }
-# check DESCRIPTION COMMAND...: the command must succeed.
-check() {
-  local what=$1; shift
-  if "$@"; then pass; else fail "$what"; fi
-}
-# expect DESCRIPTION ACTUAL WANTED: the two texts must be equal.
-expect() {
-  if [ "$2" = "$3" ]; then pass; else fail "$1: got '$2', wanted '$3'"; fi
-}
-# Prints the closing line and ends the test with its result.
-finish() {
-  echo "$TEST_NAME: $PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit
-}
 
 # --- Windows programs ----------------------------------------------------------------
 

@@ -2,13 +2,11 @@
 # The Windows build of kvpack under Wine: build, inspect and extract with Unicode file
 # names, and the same bytes back.
 set -uo pipefail
+. "$(dirname "$0")/../lib.sh"
 WINE_ENV=$1 STATE=$2 BIN=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvwine.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 kvpack() { "$WINE_ENV" run "$STATE" "$BIN/kvpack.exe" "$@"; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mapfile -t photos < <(ls /usr/share/backgrounds/mate/nature/*.jpg | sort | head -n 2)
 cp "${photos[0]}" "$work/фото один.jpg"
@@ -34,4 +32,4 @@ kvpack extract "$(winpath "$work/fit.scr")" "$(winpath "$work/fit")" >/dev/null 
 size=$(identify -format '%wx%h' "$work/fit/kvpic0.jpg" 2>/dev/null)
 case "$size" in 640x*|*x480) ;; *) fail "resized picture is $size, not fitted to 640x480" ;; esac
 
-[ $failures -eq 0 ] && echo "all passed" || exit 1
+finish
