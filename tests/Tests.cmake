@@ -91,6 +91,8 @@ function(kv_unit_tests area)
 endfunction()
 
 if(NOT KV_WINDOWS)
+  # Includes and links point down the layers only.
+  add_test(NAME layers COMMAND bash ${KV_ROOT}/tests/layers.sh ${KV_ROOT})
   # Command tests of kvpack: tests/cli/NAME.sh KVPACK
   file(GLOB KV_CLI_TESTS CONFIGURE_DEPENDS ${KV_ROOT}/tests/cli/*.sh)
   list(FILTER KV_CLI_TESTS EXCLUDE REGEX "/lib\\.sh$")  # the tests' shared functions
