@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 
+#include "common/ByteOrder.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "deployer/core/InstallerFile.h"
@@ -18,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The file reader looks at the first 64 KiB for the program's headers.
     const std::optional<uint64_t> imageEnd = kv::ProgramImageEnd(bytes.first(std::min<size_t>(size, 64 * 1024)));
     int32_t count = 0;
-    if (size >= 4) count = static_cast<int32_t>(uint32_t{data[size - 4]} | uint32_t{data[size - 3]} << 8 |
-                                                uint32_t{data[size - 2]} << 16 | uint32_t{data[size - 1]} << 24);
+    if (size >= 4) count = kv::LoadLEInt32(data + size - 4);
     bool located = false;
     kv::PayloadLocation where;
     try {
