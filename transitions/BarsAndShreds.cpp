@@ -11,9 +11,7 @@
 //     and are plain strips; an extent that reaches the full size (PW = W, possible at
 //     Progress 99 on pictures up to 50 pixels wide) shows the whole picture.
 //   - An empty picture gives an empty region and leaves Screen as it is.
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "transitions/BarsAndShreds.h"
 #include "transitions/EffectFamilies.h"
@@ -62,12 +60,6 @@ Region ShredRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzMode,
 
 namespace {
 
-// Twice an extent, for the two-phase bars; saturates instead of overflowing.
-int32_t Doubled(int32_t extent) {
-    return static_cast<int32_t>(
-        std::min<int64_t>(2 * int64_t{extent}, std::numeric_limits<int32_t>::max()));
-}
-
 // Bars growing from the edges: HorzMode for bars along the rows, VertMode for bars along
 // the columns (one of them is 0). Modes 1, 2, 4 and 5 run in two phases, even bars then
 // odd bars, over twice the progress extent and snap to the full length within S of it;
@@ -77,8 +69,8 @@ void Bars(Bitmap& Screen, const Bitmap& Image, const Rect& R, uint16_t Step, uin
     static_assert((HorzMode == 0) != (VertMode == 0));
     constexpr bool kTogether = HorzMode == 3 || VertMode == 3;
     const ProgressExtents g = ProgressGeometry(R, Step, Progress);
-    const int32_t X = HorzMode == 0 ? 0 : kTogether ? g.PW : Doubled(g.PW);
-    const int32_t Y = VertMode == 0 ? 0 : kTogether ? g.PH : Doubled(g.PH);
+    const int64_t X = HorzMode == 0 ? 0 : kTogether ? g.PW : 2 * int64_t{g.PW};
+    const int64_t Y = VertMode == 0 ? 0 : kTogether ? g.PH : 2 * int64_t{g.PH};
     const int32_t snap = kTogether ? 0 : g.S;
     ClipAndDraw(Screen, BarsRegion(X, Y, g.W, g.H, snap, HorzMode, VertMode), Image);
 }

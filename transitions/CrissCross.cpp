@@ -27,12 +27,12 @@ namespace {
 
 // How far the bars grow: PW and PH, doubled for the two-phase styles.
 struct Growth {
-    int32_t X, Y;
+    int64_t X, Y;
 };
 
 Growth BarGrowth(const ProgressExtents& g, bool doubled) {
     const int64_t factor = doubled ? 2 : 1;
-    return {SaturateInt32(factor * g.PW), SaturateInt32(factor * g.PH)};
+    return {factor * g.PW, factor * g.PH};
 }
 
 template <bool Doubled, bool Snap, int32_t HorzMode, int32_t VertMode>

@@ -56,7 +56,7 @@ void AddBars(const AxisRects& out, int64_t X, int64_t L, int64_t D, int32_t Snap
 
 }  // namespace
 
-Region BarsRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Snap, int32_t HorzMode,
+Region BarsRegion(int64_t X, int64_t Y, int32_t W, int32_t H, int32_t Snap, int32_t HorzMode,
                   int32_t VertMode) {
     RegionBuilder builder;
     AddBars(AxisRects(builder, false), X, W, H, Snap, HorzMode);

@@ -83,8 +83,8 @@ private:
 //   Second phase (X > W): every even bar is full, and the odd bars cover 2W - X .. W
 //   (modes 1, 4) or 0 .. X - W (modes 2, 5); mode 3 and 0 add nothing more.
 // Bars may reach a few pixels beyond W and H; the bitmap cuts that off.
-// Callers of the two-phase modes pass twice the progress extent.
-Region BarsRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Snap, int32_t HorzMode,
+// Callers of the two-phase modes pass twice the progress extent, worked out in 64 bits.
+Region BarsRegion(int64_t X, int64_t Y, int32_t W, int32_t H, int32_t Snap, int32_t HorzMode,
                   int32_t VertMode);
 
 }  // namespace kv
