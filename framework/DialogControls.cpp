@@ -6,119 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Dialogs.h"
 
 namespace kv {
-namespace {
-
-// Windows that are not objects of ours but whose notifications belong to one (the spin
-// edit's arrows) carry the object under this property.
-constexpr wchar_t kReflectProp[] = L"KestrelviewReflectTo";
-
-bool ChangesLook(UINT msg) {
-    switch (msg) {
-        case BM_SETSTATE: case BM_SETCHECK: case BM_CLICK: case BM_SETSTYLE:
-        case WM_SETFOCUS: case WM_KILLFOCUS: case WM_ENABLE: case WM_SETTEXT:
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_CAPTURECHANGED:
-        case WM_KEYDOWN: case WM_KEYUP: case WM_UPDATEUISTATE:
-        case TBM_SETPOS: case TBM_SETRANGE: case TBM_SETRANGEMIN: case TBM_SETRANGEMAX:
-        case TCM_SETCURSEL: case TCM_SETCURFOCUS:
-            return true;
-        default:
-            return false;
-    }
-}
-
-RECT Offset(RECT r, int dx, int dy) {
-    OffsetRect(&r, dx, dy);
-    return r;
-}
-
-std::wstring WindowText(HWND hwnd) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// Lays a picture of the skin when it has one, else fills with a colour and a frame.
-void DrawPiece(TSkin& skin, TPaintBuffer& buffer, const char* image, int part, RECT r, COLORREF fill, COLORREF frame) {
-    if (const SkinImage* picture = skin.Image(image)) {
-        skin.DrawImage(buffer, *picture, part, r);
-        return;
-    }
-    buffer.FillRect(r, fill);
-    HBRUSH brush = CreateSolidBrush(frame);
-    FrameRect(buffer.DC(), &r, brush);
-    DeleteObject(brush);
-}
-
-}  // namespace
-
-bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    HWND from = nullptr;
-    switch (msg) {
-        case WM_NOTIFY:
-            from = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
-            break;
-        case WM_HSCROLL: case WM_VSCROLL:
-        case WM_CTLCOLOREDIT: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN:
-            from = reinterpret_cast<HWND>(lParam);
-            break;
-        default:
-            return false;
-    }
-    if (!from) return false;
-    auto* control = dynamic_cast<TDialogControl*>(TWinControl::FromHandle(from));
-    if (!control) control = static_cast<TDialogControl*>(GetPropW(from, kReflectProp));
-    if (!control) return false;
-    bool handled = false;
-    Guarded([&] { handled = control->Reflected(msg, wParam, lParam, result); });
-    return handled;
-}
-
-// ---------------------------------------------------------------------------------------
-// TSkinHooks
-
-bool TSkinHooks::Before(HWND hwnd, UINT msg, LRESULT& result, const Painter& paint) {
-    TSkin* skin = TSkin::Current();
-    if (!skin || !paint) return false;
-    switch (msg) {
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
-        case WM_PAINT: {
-            TPaintScope scope(hwnd);
-            {
-                TPaintBuffer buffer(scope.DC(), scope.Client().right, scope.Client().bottom);
-                painting_ = true;
-                PaintBehind(hwnd, buffer);
-                paint(*skin, buffer);
-                painting_ = false;
-                buffer.Present();
-            }
-            result = 0;
-            return true;
-        }
-        case WM_MOUSEMOVE:
-            if (!hot_) {
-                hot_ = true;
-                TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
-                TrackMouseEvent(&tme);
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-            return false;
-        case WM_MOUSELEAVE:
-            hot_ = false;
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return false;
-        default:
-            return false;
-    }
-}
-
-void TSkinHooks::After(HWND hwnd, UINT msg) {
-    if (!painting_ && TSkin::Current() && ChangesLook(msg) && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
-}
 
 // ---------------------------------------------------------------------------------------
 // TDialogControl
@@ -144,7 +33,6 @@ void TDialogControl::AfterCreate() {
 
 LRESULT TDialogControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    if (ReflectToControl(msg, wParam, lParam, result)) return result;
     if (HasSkinPaint() &&
         hooks_.Before(Handle(), msg, result, [this](TSkin& skin, TPaintBuffer& buffer) { SkinPaint(skin, buffer); }))
         return result;
@@ -157,11 +45,7 @@ LRESULT TDialogControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------
 // Containers
 
-void TContainer::PaintPlain(HDC dc, RECT client) { FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE)); }
-
 LRESULT TContainer::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (ReflectToControl(msg, wParam, lParam, result)) return result;
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;
@@ -179,69 +63,14 @@ LRESULT TContainer::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case WM_SETTEXT:
-            result = TWinControl::WndProc(msg, wParam, lParam);
+        case WM_SETTEXT: {
+            const LRESULT result = TWinControl::WndProc(msg, wParam, lParam);
             InvalidateRect(Handle(), nullptr, FALSE);
             return result;
+        }
         default:
             return TWinControl::WndProc(msg, wParam, lParam);
     }
-}
-
-void TGroupBox::Layout(HDC dc, HFONT font, RECT& caption, RECT& frame) const {
-    RECT rc;
-    GetClientRect(Handle(), &rc);
-    HGDIOBJ old = SelectObject(dc, font);
-    const std::wstring text = WindowText(Handle());
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    const int h = std::max<int>(size.cy, tm.tmHeight);
-    caption = {8, 0, 8 + size.cx + 4, h};
-    frame = {0, h / 2, rc.right, rc.bottom};
-}
-
-void TGroupBox::PaintPlain(HDC dc, RECT client) {
-    TContainer::PaintPlain(dc, client);
-    RECT caption, frame;
-    Layout(dc, PlainFont(), caption, frame);
-    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    FillRect(dc, &caption, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ old = SelectObject(dc, PlainFont());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    const std::wstring text = WindowText(Handle());
-    RECT t = caption;
-    t.left += 2;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-}
-
-void TGroupBox::PaintLayer(TPaintBuffer& buffer, int ox, int oy) {
-    TSkin& skin = *TSkin::Current();
-    RECT caption, frame;
-    Layout(buffer.DC(), skin.Font("Group"), caption, frame);
-    caption = Offset(caption, -ox, -oy);
-    frame = Offset(frame, -ox, -oy);
-    if (const SkinImage* picture = skin.Image("Group")) {
-        skin.DrawImage(buffer, *picture, 0, frame, &caption);
-    } else {
-        HBRUSH brush = CreateSolidBrush(skin.Color("GroupFrame", GetSysColor(COLOR_BTNSHADOW)));
-        FrameRect(buffer.DC(), &frame, brush);
-        DeleteObject(brush);
-    }
-    RECT t = caption;
-    t.left += 2;
-    skin.DrawText(buffer, WindowText(Handle()), t, "Group", skin.Color("GroupText", GetSysColor(COLOR_WINDOWTEXT)),
-                  DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-void TTabSheet::PaintLayer(TPaintBuffer& buffer, int ox, int oy) {
-    RECT rc;
-    GetClientRect(Handle(), &rc);
-    buffer.FillRect(Offset(rc, -ox, -oy), TSkin::Current()->Color("Page", GetSysColor(COLOR_BTNFACE)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -301,58 +130,6 @@ LRESULT TPageControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return TDialogControl::WndProc(msg, wParam, lParam);
 }
 
-void TPageControl::PaintLayer(TPaintBuffer& buffer, int ox, int oy) {
-    TSkin& skin = *TSkin::Current();
-    RECT body;
-    GetClientRect(Handle(), &body);
-    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&body));
-    InflateRect(&body, 1, 1);
-    body = Offset(body, -ox, -oy);
-    buffer.FillRect(body, skin.Color("Page", GetSysColor(COLOR_BTNFACE)));
-    HBRUSH frame = CreateSolidBrush(skin.Color("GroupFrame", GetSysColor(COLOR_BTNSHADOW)));
-    FrameRect(buffer.DC(), &body, frame);
-    DeleteObject(frame);
-
-    const int count = static_cast<int>(SendMessageW(Handle(), TCM_GETITEMCOUNT, 0, 0));
-    const int selected = static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
-    int hotTab = -1;
-    if (hooks_.Hot()) {
-        TCHITTESTINFO hit{};
-        GetCursorPos(&hit.pt);
-        ScreenToClient(Handle(), &hit.pt);
-        hotTab = static_cast<int>(SendMessageW(Handle(), TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    }
-    for (int i = 0; i < count; ++i) {
-        RECT r;
-        SendMessageW(Handle(), TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
-        if (i == selected) {
-            InflateRect(&r, 2, 0);
-            r.top -= 2;
-            r.bottom += 1;
-        }
-        r = Offset(r, -ox, -oy);
-        const int part = i == selected ? 2 : i == hotTab ? 1 : 0;
-        DrawPiece(skin, buffer, "Tab", part, r, skin.Color("Page", GetSysColor(COLOR_BTNFACE)),
-                  skin.Color("GroupFrame", GetSysColor(COLOR_BTNSHADOW)));
-        wchar_t text[128] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 127;
-        SendMessageW(Handle(), TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-        skin.DrawText(buffer, text, r, "Tab",
-                      i == selected ? skin.Color("TabSelectedText", GetSysColor(COLOR_BTNTEXT))
-                                    : skin.Color("TabText", GetSysColor(COLOR_BTNTEXT)),
-                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (i == selected && GetFocus() == Handle()) {
-            InflateRect(&r, -4, -4);
-            skin.DrawFocus(buffer, r);
-        }
-    }
-}
-
-void TPageControl::SkinPaint(TSkin&, TPaintBuffer& buffer) { PaintLayer(buffer, 0, 0); }
-
 // ---------------------------------------------------------------------------------------
 // TSkinButton
 
@@ -369,26 +146,6 @@ LRESULT TSkinButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     result = TButton::WndProc(msg, wParam, lParam);
     hooks_.After(hwnd, msg);
     return result;
-}
-
-void TSkinButton::Paint(TSkin& skin, TPaintBuffer& buffer) {
-    RECT rc;
-    GetClientRect(Handle(), &rc);
-    const bool enabled = IsWindowEnabled(Handle());
-    const bool pressed = (SendMessageW(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
-    const int part = !enabled ? 3 : pressed ? 2 : hooks_.Hot() ? 1 : 0;
-    DrawPiece(skin, buffer, "Button", part, rc, skin.Color("Accent", GetSysColor(COLOR_BTNFACE)),
-              skin.Color("GroupFrame", GetSysColor(COLOR_BTNSHADOW)));
-    RECT t = rc;
-    if (pressed) OffsetRect(&t, 1, 1);
-    skin.DrawText(buffer, WindowText(Handle()), t, "Button",
-                  enabled ? skin.Color("ButtonText", GetSysColor(COLOR_BTNTEXT))
-                          : skin.Color("ButtonDisabledText", GetSysColor(COLOR_GRAYTEXT)),
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (GetFocus() == Handle()) {
-        InflateRect(&rc, -3, -3);
-        skin.DrawFocus(buffer, rc);
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -408,43 +165,6 @@ bool TCheckBox::Checked() const {
 void TCheckBox::SetChecked(bool checked) {
     initialCheck_ = checked;
     if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void TCheckBox::SkinPaint(TSkin& skin, TPaintBuffer& buffer) {
-    RECT rc;
-    GetClientRect(Handle(), &rc);
-    const bool enabled = IsWindowEnabled(Handle());
-    const bool on = SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const int side = 13;
-    RECT glyph{0, (rc.bottom - side) / 2, side, (rc.bottom - side) / 2 + side};
-    const int part = (on ? 1 : 0) + (!enabled ? 4 : hooks_.Hot() ? 2 : 0);
-    if (const SkinImage* picture = skin.Image(GlyphName())) {
-        skin.DrawImage(buffer, *picture, part, glyph);
-    } else {
-        buffer.FillRect(glyph, skin.Color("Edit", GetSysColor(COLOR_WINDOW)));
-        HBRUSH brush = CreateSolidBrush(skin.Color("Accent", GetSysColor(COLOR_WINDOWTEXT)));
-        FrameRect(buffer.DC(), &glyph, brush);
-        if (on) {
-            RECT mark = glyph;
-            InflateRect(&mark, -3, -3);
-            FillRect(buffer.DC(), &mark, brush);
-        }
-        DeleteObject(brush);
-    }
-    RECT t{side + 4, 0, rc.right, rc.bottom};
-    const std::wstring text = WindowText(Handle());
-    skin.DrawText(buffer, text, t, "Text",
-                  enabled ? skin.Color("Text", GetSysColor(COLOR_WINDOWTEXT)) : skin.Color("DisabledText", GetSysColor(COLOR_GRAYTEXT)),
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    if (GetFocus() == Handle()) {
-        RECT measure = t;
-        HGDIOBJ old = SelectObject(buffer.DC(), skin.Font("Text"));
-        DrawTextW(buffer.DC(), text.c_str(), static_cast<int>(text.size()), &measure, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
-        SelectObject(buffer.DC(), old);
-        const int h = measure.bottom - measure.top;
-        RECT focus{t.left - 2, (rc.bottom - h) / 2 - 1, std::min<LONG>(measure.right + 2, rc.right), (rc.bottom + h) / 2 + 1};
-        skin.DrawFocus(buffer, focus);
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -495,15 +215,6 @@ void TLabel::AfterCreate() {
     }
 }
 
-void TLabel::SkinPaint(TSkin& skin, TPaintBuffer& buffer) {
-    RECT rc;
-    GetClientRect(Handle(), &rc);
-    const bool enabled = IsWindowEnabled(Handle());
-    skin.DrawText(buffer, WindowText(Handle()), rc, "Text",
-                  enabled ? skin.Color("Text", GetSysColor(COLOR_WINDOWTEXT)) : skin.Color("DisabledText", GetSysColor(COLOR_GRAYTEXT)),
-                  DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE, Underline);
-}
-
 // ---------------------------------------------------------------------------------------
 // TTrackBar
 
@@ -547,32 +258,11 @@ bool TTrackBar::Reflected(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     return true;
 }
 
-void TTrackBar::SkinPaint(TSkin& skin, TPaintBuffer& buffer) {
-    RECT channel{}, thumb{};
-    SendMessageW(Handle(), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
-    SendMessageW(Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
-    const int cy = (thumb.top + thumb.bottom) / 2;
-    RECT track{channel.left, cy - 3, channel.right, cy + 3};
-    DrawPiece(skin, buffer, "TrackChannel", 0, track, skin.Color("Page", GetSysColor(COLOR_BTNFACE)),
-              skin.Color("GroupFrame", GetSysColor(COLOR_BTNSHADOW)));
-    RECT fill{track.left + 2, track.top + 2, (thumb.left + thumb.right) / 2, track.bottom - 2};
-    if (fill.right > fill.left) buffer.FillRect(fill, skin.Color("Accent", GetSysColor(COLOR_HIGHLIGHT)));
-    const bool pressed = GetCapture() == Handle();
-    const int part = pressed ? 2 : hooks_.Hot() ? 1 : 0;
-    DrawPiece(skin, buffer, "TrackThumb", part, thumb, skin.Color("Accent", GetSysColor(COLOR_HIGHLIGHT)),
-              skin.Color("Text", GetSysColor(COLOR_WINDOWTEXT)));
-    if (GetFocus() == Handle()) {
-        RECT rc;
-        GetClientRect(Handle(), &rc);
-        skin.DrawFocus(buffer, rc);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // TSpinEdit
 
 TSpinEdit::~TSpinEdit() {
-    if (upDown_ && IsWindow(upDown_)) RemovePropW(upDown_, kReflectProp);
+    AdoptNotifications(upDown_, false);
     DestroyHandle();
     if (brush_) DeleteObject(brush_);
 }
@@ -582,7 +272,7 @@ void TSpinEdit::AfterCreate() {
     upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
                               0, 0, 0, 0, GetParent(Handle()), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!upDown_) return;
-    SetPropW(upDown_, kReflectProp, static_cast<TDialogControl*>(this));
+    AdoptNotifications(upDown_, true);
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(-1000), 1000);
     SendMessageW(upDown_, UDM_SETPOS32, 0, 0);
     SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);

@@ -15,11 +15,6 @@
 
 namespace kv {
 
-// Hands a notification that a control sent to its parent (WM_NOTIFY, WM_HSCROLL,
-// WM_VSCROLL, WM_CTLCOLOR*) back to the control. Any parent window calls it; true when
-// the control handled it.
-bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
-
 // The skin's part of a system control's message handling: painting, the hot state and
 // repainting after the control changed its state by itself.
 class TSkinHooks {
@@ -39,8 +34,6 @@ private:
 class TDialogControl : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    // A notification of this control, handed back by its parent (ReflectToControl).
-    virtual bool Reflected(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) { return false; }
     bool Enabled = true;
     void SetEnabled(bool enabled);
 
@@ -87,7 +80,7 @@ public:
 protected:
     const char* FontRole() const override { return "Group"; }
     // The caption's rectangle and the frame's, in client coordinates.
-    void Layout(HDC dc, HFONT font, RECT& caption, RECT& frame) const;
+    void Layout(HDC dc, HFONT font, Rect& caption, Rect& frame) const;
 };
 
 class TTabSheet : public TContainer {

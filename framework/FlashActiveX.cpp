@@ -1,6 +1,7 @@
-// The ActiveX Flash control in a minimal OLE container of our own: a host child window,
-// a site object (client site, in-place site and frame) that activates the control in
-// place inside the host, and the control's operations through IDispatch.
+// The ActiveX Flash control in a minimal OLE container of our own: a host child window
+// (a framework window under a class name of its own), a site object (client site,
+// in-place site and frame) that activates the control in place inside the host, and the
+// control's operations through IDispatch.
 #include <ole2.h>
 #include <oleauto.h>
 #include <ocidl.h>
@@ -8,6 +9,7 @@
 
 #include "common/Error.h"
 #include "framework/FlashControl.h"
+#include "framework/Forms.h"
 
 namespace kv {
 namespace {
@@ -175,28 +177,26 @@ private:
     IOleInPlaceObject* inPlace_ = nullptr;
 };
 
-class ActiveXFlash final : public FlashControl {
+class ActiveXFlash final : public FlashControl, private TWinControl {
 public:
-    ActiveXFlash(HWND parent, bool visible) {
-        RegisterHostClass();
+    ActiveXFlash(HWND parent, bool visible) : parent_(parent) {
         RECT area{0, 0, 0, 0};
         if (visible && parent) GetClientRect(parent, &area);
-        host_ = CreateWindowExW(0, kHostClassName, L"",
-                                WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0), 0, 0,
-                                area.right, area.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!host_) throw Error("Cannot create the Flash control's window: " + SystemErrorText(GetLastError()));
+        Width = area.right;
+        Height = area.bottom;
+        Visible = visible;
+        CreateHandle();
         try {
             Start();
         } catch (...) {
             Shut();
             throw;
         }
-        SetWindowLongPtrW(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
 
     ~ActiveXFlash() override { Shut(); }
 
-    HWND Handle() const override { return host_; }
+    HWND Handle() const override { return TWinControl::Handle(); }
 
     void SetMovie(const std::wstring& path) override {
         Variant value;
@@ -237,49 +237,42 @@ public:
     bool BuiltIn() const override { return false; }
 
 private:
-    static void RegisterHostClass() {
-        static const bool registered = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = HostProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-            wc.lpszClassName = kHostClassName;
-            return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-        }();
-        if (!registered) throw Error("Cannot register the Flash control's window class");
+    const wchar_t* OwnClassName() const override { return kHostClassName; }
+    UINT OwnClassStyle() const override { return 0; }
+    DWORD WindowStyle() const override {
+        return WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (Visible ? WS_VISIBLE : 0);
     }
+    HWND ParentHandle() const override { return parent_; }
 
-    static LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<ActiveXFlash*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self) {
-            switch (msg) {
-                case WM_SIZE:
-                    self->FitControl();
-                    break;
-                // The control's own window lies inside the host: mouse messages sent to the
-                // host (the show's click at (0, 0)) go on to it.
-                case WM_LBUTTONDOWN:
-                case WM_LBUTTONUP:
-                case WM_RBUTTONDOWN:
-                case WM_RBUTTONUP:
-                case WM_MOUSEMOVE:
-                    if (HWND control = self->ControlWindow()) return SendMessageW(control, msg, wParam, lParam);
-                    break;
-                case WM_NCDESTROY:
-                    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-                    self->host_ = nullptr;
-                    break;
-                default:
-                    break;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        switch (msg) {
+            case WM_ERASEBKGND: {
+                // Black wherever the control does not cover the host.
+                RECT rc;
+                GetClientRect(TWinControl::Handle(), &rc);
+                FillRect(reinterpret_cast<HDC>(wParam), &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                return 1;
             }
+            case WM_SIZE:
+                FitControl();
+                break;
+            // The control's own window lies inside the host: mouse messages sent to the
+            // host (the show's click at (0, 0)) go on to it.
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP:
+            case WM_MOUSEMOVE:
+                if (HWND control = ControlWindow()) return SendMessageW(control, msg, wParam, lParam);
+                break;
+            default:
+                break;
         }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return TWinControl::WndProc(msg, wParam, lParam);
     }
 
     void Start() {
-        site_ = new Site(host_);
+        site_ = new Site(TWinControl::Handle());
         Check(CoCreateInstance(kControlClass, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                reinterpret_cast<void**>(&object_)),
               "start");
@@ -311,8 +304,8 @@ private:
         }
 
         RECT rc;
-        GetClientRect(host_, &rc);
-        Check(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, host_, &rc), "start");
+        GetClientRect(TWinControl::Handle(), &rc);
+        Check(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, TWinControl::Handle(), &rc), "start");
         Check(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace_)), "start");
         site_->SetInPlaceObject(inPlace_);
         FitControl();
@@ -329,17 +322,14 @@ private:
         }
         Release(object_);
         Release(site_);
-        if (host_) {
-            SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
-            DestroyWindow(host_);
-            host_ = nullptr;
-        }
+        DestroyHandle();
     }
 
     void FitControl() {
-        if (!inPlace_ || !host_) return;
+        HWND host = TWinControl::Handle();
+        if (!inPlace_ || !host) return;
         RECT rc;
-        GetClientRect(host_, &rc);
+        GetClientRect(host, &rc);
         inPlace_->SetObjectRects(&rc, &rc);
     }
 
@@ -383,7 +373,7 @@ private:
         return result.v.lVal;
     }
 
-    HWND host_ = nullptr;
+    HWND parent_;
     Site* site_ = nullptr;
     IOleObject* object_ = nullptr;
     IOleInPlaceObject* inPlace_ = nullptr;

@@ -1,4 +1,4 @@
-// The built-in movie player: a child window of our own class that plays a movie with the
+// The built-in movie player: a child window of its own class that plays a movie with the
 // movie engine. Loading a movie starts it; a timer at the movie's frame rate moves the
 // engine on by the clock (catching up on late ticks, dropping what is too late) and draws
 // the frame into a memory bitmap, which WM_PAINT copies to the window. The main timeline
@@ -31,25 +31,24 @@ movies::Rgba RgbaOf(uint32_t rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
 }
 
-class BuiltInFlash final : public FlashControl {
+class BuiltInFlash final : public FlashControl, private TWinControl {
 public:
-    BuiltInFlash(HWND parent, bool visible) {
-        RegisterWindowClass();
+    BuiltInFlash(HWND parent, bool visible) : parent_(parent) {
         RECT area{0, 0, 0, 0};
         if (visible && parent) GetClientRect(parent, &area);
+        Width = area.right;
+        Height = area.bottom;
+        Visible = false;
+        CreateHandle();
         // Shown once made: a player made visible inside a parent that is not shown yet
         // drew nothing on screen under Wine.
-        hwnd_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, area.right, area.bottom, parent,
-                                nullptr, GetModuleHandleW(nullptr), this);
-        if (!hwnd_) throw Error("Cannot create the movie player window: " + SystemErrorText(GetLastError()));
-        if (visible) ShowWindow(hwnd_, SW_SHOWNA);
+        if (visible) SetVisible(true);
     }
 
-    ~BuiltInFlash() override {
-        if (hwnd_) DestroyWindow(hwnd_);
-    }
+    // The window goes while this object's handling of its last messages still exists.
+    ~BuiltInFlash() override { DestroyHandle(); }
 
-    HWND Handle() const override { return hwnd_; }
+    HWND Handle() const override { return TWinControl::Handle(); }
 
     void SetMovie(const std::wstring& path) override {
         // The old movie goes first: a movie that cannot be read leaves the player empty
@@ -95,41 +94,28 @@ public:
     bool BuiltIn() const override { return true; }
 
 private:
-    static void RegisterWindowClass() {
-        static const bool registered = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = WindowProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-            wc.lpszClassName = kClassName;
-            return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-        }();
-        if (!registered) throw Error("Cannot register the movie player window class");
-    }
+    const wchar_t* OwnClassName() const override { return kClassName; }
+    UINT OwnClassStyle() const override { return 0; }
+    DWORD WindowStyle() const override { return WS_CHILD | WS_CLIPSIBLINGS | (Visible ? WS_VISIBLE : 0); }
+    HWND ParentHandle() const override { return parent_; }
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_NCCREATE) {
-            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<BuiltInFlash*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        HWND hwnd = TWinControl::Handle();
         switch (msg) {
             case WM_ERASEBKGND:
                 return 1;  // WM_PAINT covers everything
             case WM_PAINT: {
                 TPaintScope paint(hwnd);
-                self->Paint(paint.DC(), paint.Client());
+                Paint(paint.DC(), paint.Client());
                 return 0;
             }
             case WM_SIZE:
-                self->stale_ = true;
-                InvalidateRect(hwnd, nullptr, FALSE);
+                stale_ = true;
+                ::InvalidateRect(hwnd, nullptr, FALSE);
                 return 0;
             case WM_TIMER:
                 if (wParam == kFrameTimer) {
-                    if (self->CatchUp() && IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
+                    if (CatchUp() && IsWindowVisible(hwnd)) ::InvalidateRect(hwnd, nullptr, FALSE);
                     return 0;
                 }
                 break;
@@ -144,17 +130,15 @@ private:
             case WM_MBUTTONUP:
             case WM_MBUTTONDBLCLK:
                 return 0;
-            case WM_NCDESTROY:
+            case WM_DESTROY:
                 // The window can go before the object (with its parent): the object then
                 // keeps playing by the clock and draws nothing.
                 KillTimer(hwnd, kFrameTimer);
-                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-                self->hwnd_ = nullptr;
                 break;
             default:
                 break;
         }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return TWinControl::WndProc(msg, wParam, lParam);
     }
 
     uint32_t FrameRate() const {
@@ -166,9 +150,9 @@ private:
         clockStart_ = Clock::now();
         ticks_ = 0;
         running_ = true;
-        if (hwnd_) {
+        if (HWND hwnd = TWinControl::Handle()) {
             const uint32_t period = std::clamp<uint32_t>(256000u / FrameRate(), 10, 1000);
-            if (!SetTimer(hwnd_, kFrameTimer, period, nullptr)) {
+            if (!SetTimer(hwnd, kFrameTimer, period, nullptr)) {
                 running_ = false;
                 throw Error("Cannot start the movie player's timer: " + SystemErrorText(GetLastError()));
             }
@@ -177,7 +161,7 @@ private:
 
     void StopClock() {
         running_ = false;
-        if (hwnd_) KillTimer(hwnd_, kFrameTimer);
+        if (HWND hwnd = TWinControl::Handle()) KillTimer(hwnd, kFrameTimer);
     }
 
     // Moves the engine on to the clock: one tick a frame period since the movie started,
@@ -219,10 +203,10 @@ private:
 
     void Redraw() {
         stale_ = true;
-        if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+        TWinControl::Invalidate();
     }
 
-    HWND hwnd_ = nullptr;
+    HWND parent_;
     std::unique_ptr<movies::MoviePlayer> player_;
     std::unique_ptr<movies::FrameRenderer> renderer_;
     std::optional<uint32_t> background_;  // set through SetBackgroundColor; wins over the movie's

@@ -8,9 +8,7 @@ const wchar_t* TFlatLabel::SystemClassName() const { return L"STATIC"; }
 
 std::string TFlatEdit::Text() const {
     if (!HandleAllocated()) return Caption;
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
+    return Narrow(WindowText(Handle()));
 }
 
 const wchar_t* TFlatEdit::SystemClassName() const { return L"EDIT"; }

@@ -1,6 +1,8 @@
 #include "framework/Forms.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 #include "common/Error.h"
 #include "framework/Application.h"
@@ -12,20 +14,25 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KestrelviewWindow";
 constexpr wchar_t kObjectProp[] = L"KestrelviewControl";
+// Windows that are not objects of ours but whose notifications belong to one (a spin
+// edit's arrows) carry the object under this property.
+constexpr wchar_t kReflectProp[] = L"KestrelviewReflectTo";
 
-void RegisterWindowClass(WNDPROC proc) {
-    static bool registered = false;
-    if (registered) return;
+// Windows are made on the GUI thread alone: the set needs no lock.
+void RegisterWindowClass(const wchar_t* name, UINT style, WNDPROC proc) {
+    static std::set<std::wstring, std::less<>> registered;
+    if (registered.contains(std::wstring_view(name))) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
+    wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc)) throw Error("Cannot register the window class: " + SystemErrorText(GetLastError()));
-    registered = true;
+    wc.lpszClassName = name;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw Error("Cannot register the window class: " + SystemErrorText(GetLastError()));
+    registered.emplace(name);
 }
 
 // The object whose CreateWindowEx call is under way: the first messages arrive before
@@ -96,6 +103,8 @@ TWinControl* TWinControl::FromHandle(HWND hwnd) {
     return hwnd ? static_cast<TWinControl*>(GetPropW(hwnd, kObjectProp)) : nullptr;
 }
 
+const wchar_t* TWinControl::OwnClassName() const { return kWindowClass; }
+
 DWORD TWinControl::WindowStyle() const {
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     if (Visible) style |= WS_VISIBLE;
@@ -111,16 +120,16 @@ HWND TWinControl::ParentHandle() const {
 
 void TWinControl::CreateHandle() {
     if (handle_) return;
-    RegisterWindowClass(&TWinControl::WindowProc);
-    HWND parent = ParentHandle();
     const wchar_t* cls = SystemClassName();
+    if (!cls) RegisterWindowClass(OwnClassName(), OwnClassStyle(), &TWinControl::WindowProc);
+    HWND parent = ParentHandle();
     const std::wstring text = Widen(Caption);
     const DWORD style = WindowStyle();
     const bool child = (style & WS_CHILD) != 0;
     HMENU id = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId)) : nullptr;
     TWinControl* outer = g_creating;
     g_creating = cls ? nullptr : this;
-    HWND hwnd = CreateWindowExW(WindowExStyle(), cls ? cls : kWindowClass, text.c_str(), style, Left, Top, Width,
+    HWND hwnd = CreateWindowExW(WindowExStyle(), cls ? cls : OwnClassName(), text.c_str(), style, Left, Top, Width,
                                 Height, parent, id, GetModuleHandleW(nullptr), nullptr);
     g_creating = outer;
     if (!hwnd) throw Error("Cannot create a window: " + SystemErrorText(GetLastError()));
@@ -213,7 +222,36 @@ LRESULT TWinControl::Default(UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
+void TWinControl::AdoptNotifications(HWND window, bool adopt) {
+    if (!window || !IsWindow(window)) return;
+    if (adopt) SetPropW(window, kReflectProp, this);
+    else RemovePropW(window, kReflectProp);
+}
+
+bool TWinControl::ReflectToSender(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    HWND from = nullptr;
+    switch (msg) {
+        case WM_NOTIFY:
+            from = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
+            break;
+        case WM_HSCROLL: case WM_VSCROLL:
+        case WM_CTLCOLOREDIT: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN:
+            from = reinterpret_cast<HWND>(lParam);
+            break;
+        default:
+            return false;
+    }
+    if (!from) return false;
+    TWinControl* control = FromHandle(from);
+    if (!control) control = static_cast<TWinControl*>(GetPropW(from, kReflectProp));
+    if (!control) return false;
+    bool handled = false;
+    Guarded([&] { handled = control->Reflected(msg, wParam, lParam, result); });
+    return handled;
+}
+
 LRESULT TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; ReflectToSender(msg, wParam, lParam, result)) return result;
     switch (msg) {
         case WM_COMMAND:
             // Notifications of child controls go back to the control that sent them.
@@ -433,12 +471,30 @@ bool TForm::DialogKey(MSG& msg) {
     return IsDialogMessageW(form->Handle(), &msg) != 0;
 }
 
+bool TForm::RestoreFocus(WPARAM wParam) {
+    HWND self = Handle();
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(self, focus)) lastFocus_ = focus;
+        return false;
+    }
+    HWND target = lastFocus_ && IsWindow(lastFocus_) && IsChild(self, lastFocus_)
+                      ? lastFocus_
+                      : GetNextDlgTabItem(self, nullptr, FALSE);
+    if (!target || HIWORD(wParam)) return false;  // nothing to focus, or minimized
+    ::SetFocus(target);
+    return true;
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (OnWindowMessage) {
         LRESULT result = 0;
         if (OnWindowMessage(msg, wParam, lParam, result)) return result;
     }
     switch (msg) {
+        case WM_ACTIVATE:
+            if (DialogKeys && RestoreFocus(wParam)) return 0;
+            break;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {

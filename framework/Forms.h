@@ -63,6 +63,10 @@ public:
 protected:
     // The window class to make (ours unless a control subclasses a system class) and styles.
     virtual const wchar_t* SystemClassName() const { return nullptr; }
+    // A class of ours under a name of its own, with its class style; every class of ours
+    // is registered once and runs through the same window procedure.
+    virtual const wchar_t* OwnClassName() const;
+    virtual UINT OwnClassStyle() const { return CS_DBLCLKS; }
     virtual DWORD WindowStyle() const;
     virtual DWORD WindowExStyle() const { return 0; }
     virtual HWND ParentHandle() const;
@@ -71,6 +75,12 @@ protected:
     LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);
     // A notification (WM_COMMAND code) that this control sent to its parent.
     virtual void CommandNotify(WORD code) {}
+    // Any other notification this control sent to its parent (WM_NOTIFY, WM_HSCROLL,
+    // WM_VSCROLL, WM_CTLCOLOR*), handed back by the parent; true when handled (result set).
+    virtual bool Reflected(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) { return false; }
+    // Notifications of window, a system window that is not an object of ours (a helper
+    // control beside this one), come to this control as its own; null stops them.
+    void AdoptNotifications(HWND window, bool adopt);
     virtual void AfterCreate() {}
     void AlignChildren();
 
@@ -78,6 +88,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Hands a notification of a child back to the control that sent it; true when taken.
+    bool ReflectToSender(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     HWND handle_ = nullptr;
     WNDPROC systemProc_ = nullptr;
@@ -100,7 +112,9 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
     TPosition Position = TPosition::poDesigned;
     bool KeyPreview = false;       // the form's key events see its controls' keys first
-    bool DialogKeys = false;       // Tab, Enter and Escape move and press as in a dialog
+    // Tab, Enter and Escape move and press as in a dialog, and on activation the keyboard
+    // focus goes back to the control that had it (at first the first one in Tab order).
+    bool DialogKeys = false;
     bool MinimizeBox = true, MaximizeBox = true;
     COLORREF Color = RGB(240, 240, 240);
     HWND ParentWindow = nullptr;   // a foreign window to live in (then a child window)
@@ -146,7 +160,10 @@ protected:
 
 private:
     static TForm* FormOf(HWND hwnd);
+    // WM_ACTIVATE of a dialog form: keeps the focus on leaving, gives it back on return.
+    bool RestoreFocus(WPARAM wParam);
     Bitmap canvas_;
+    HWND lastFocus_ = nullptr;
     bool closed_ = false;
     bool created_ = false;
 };
@@ -171,6 +188,13 @@ private:
     HDC dc_;
     RECT client_{};
 };
+
+// A rectangle across the Win32 edge.
+inline RECT WinRect(const Rect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+inline Rect ToRect(const RECT& r) {
+    return {static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
+            static_cast<int32_t>(r.bottom)};
+}
 
 // Fills r with a solid colour.
 void FillColor(HDC dc, const RECT& r, COLORREF color);

@@ -31,7 +31,7 @@ void TPlayerControl::SetClientSize(int width, int height) {
 void TPlayerControl::InvalidateRect(const Rect& r) {
     HWND h = Handle();
     if (!h) return;
-    RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    const RECT rc = WinRect(r);
     ::InvalidateRect(h, &rc, FALSE);
 }
 
@@ -110,6 +110,24 @@ LRESULT TPlayerControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ANIMATEDONE:
             if (window_) window_->WmAnimateDone(static_cast<uint64_t>(wParam));
             return 0;
+        case WM_MOUSEMOVE:
+            if (!tracking_) {
+                // The player's enter and leave events come after the framework's handling.
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+                tracking_ = TrackMouseEvent(&track) != 0;
+                const LRESULT result = TWinControl::WndProc(msg, wParam, lParam);
+                if (player_) player_->MouseEnter();
+                return result;
+            }
+            break;
+        case WM_MOUSELEAVE:
+            if (tracking_) {
+                tracking_ = false;
+                const LRESULT result = TWinControl::WndProc(msg, wParam, lParam);
+                if (player_) player_->MouseLeave();
+                return result;
+            }
+            break;
         case WM_DESTROY:
             if (player_) player_->Stop();
             break;

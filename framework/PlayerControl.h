@@ -2,8 +2,9 @@
 // The transition player as a window: TPlayerControl is the child window that hosts a
 // TTransitionPlayer. It paints the player's composed client area double-buffered (no
 // background erase), forwards size changes, carries the worker's done message
-// (WM_USER + 1) and the worker's paint requests, and waits for the worker while still
-// serving the messages other threads send to it.
+// (WM_USER + 1) and the worker's paint requests, tells the player when the mouse comes in
+// and leaves, and waits for the worker while still serving the messages other threads
+// send to it.
 #include <atomic>
 #include <memory>
 
@@ -49,6 +50,7 @@ private:
     PlayerWindow* window_ = nullptr;
     HDC paintDc_ = nullptr;
     HANDLE wakeEvent_ = nullptr;
+    bool tracking_ = false;  // the mouse is over the window, its leave asked for
     std::unique_ptr<TTransitionPlayer> player_;
 };
 

@@ -10,6 +10,8 @@ namespace kv {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
+// The window's text (GetWindowTextW).
+std::wstring WindowText(HWND hwnd);
 // The system's text for an error code (GetLastError()), without the trailing line break.
 std::string SystemErrorText(DWORD code);
 

@@ -45,7 +45,6 @@ public:
 private:
     void PaintBackground();
     std::string programName_;
-    HWND lastFocus_ = nullptr;
     bool endedAtStart_ = false;
 };
 

@@ -1,9 +1,12 @@
 // The framework's pieces under Wine: the error box's text, the registry store, the
-// hidden button's Space click, the timer, and a whole transition in the player's window.
+// hidden button's Space click, notifications handed back to their sender, the dialog
+// form's focus, the timer, and a whole transition and the mouse's visits in the player's
+// window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/Controls.h"
@@ -125,6 +128,87 @@ TEST(Form, CloseActionNoneKeepsTheWindow) {
     EXPECT_EQ(closes, 2);
 }
 
+// A control that takes every notification handed back to it.
+class Listener : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::vector<UINT> seen;
+    void Adopt(HWND window, bool adopt) { AdoptNotifications(window, adopt); }
+
+protected:
+    bool Reflected(UINT msg, WPARAM, LPARAM, LRESULT& result) override {
+        seen.push_back(msg);
+        result = 7;
+        return true;
+    }
+};
+
+TEST(Form, HandsChildNotificationsBackToTheirSender) {
+    Host form;
+    Listener control(&form);
+    control.SetBounds(0, 0, 20, 20);
+    form.Create();
+    auto system = [&](const wchar_t* cls) {
+        return CreateWindowExW(0, cls, L"", WS_CHILD, 0, 0, 10, 10, form.Handle(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    };
+    HWND adopted = system(L"STATIC"), stranger = system(L"STATIC");
+    ASSERT_TRUE(adopted && stranger);
+    control.Adopt(adopted, true);
+    auto send = [&](UINT msg, HWND from) {
+        NMHDR header{from, 0, 0};
+        const LPARAM lParam = msg == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : reinterpret_cast<LPARAM>(from);
+        return SendMessageW(form.Handle(), msg, 0, lParam);
+    };
+    const struct {
+        UINT msg;
+        HWND from;
+        bool reflected;
+    } cases[] = {
+        {WM_NOTIFY, control.Handle(), true},        {WM_HSCROLL, control.Handle(), true},
+        {WM_VSCROLL, control.Handle(), true},       {WM_CTLCOLORSTATIC, control.Handle(), true},
+        {WM_CTLCOLOREDIT, adopted, true},           {WM_NOTIFY, adopted, true},
+        {WM_HSCROLL, stranger, false},              {WM_NOTIFY, stranger, false},
+    };
+    for (const auto& c : cases) {
+        control.seen.clear();
+        const LRESULT result = send(c.msg, c.from);
+        EXPECT_EQ(control.seen.size(), c.reflected ? 1u : 0u) << std::hex << c.msg;
+        if (c.reflected) {
+            EXPECT_EQ(result, 7) << std::hex << c.msg;
+        }
+    }
+    control.Adopt(adopted, false);
+    control.seen.clear();
+    send(WM_NOTIFY, adopted);
+    EXPECT_TRUE(control.seen.empty());
+    DestroyWindow(adopted);
+    DestroyWindow(stranger);
+}
+
+TEST(Form, DialogFormGivesTheFocusBackOnActivation) {
+    for (const bool dialog : {true, false}) {
+        Host form;
+        form.Visible = true;
+        form.DialogKeys = dialog;
+        TButton first(&form), second(&form);
+        first.SetBounds(10, 10, 80, 25);
+        second.SetBounds(10, 40, 80, 25);
+        form.Create();
+        form.Show();
+        // At first the focus goes to the first control in Tab order.
+        SetFocus(nullptr);
+        SendMessageW(form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(GetFocus(), dialog ? first.Handle() : form.Handle()) << dialog;
+        // Then back to the control that had it when the form was left.
+        second.SetFocus();
+        SendMessageW(form.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+        SetFocus(form.Handle());
+        SendMessageW(form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(GetFocus(), dialog ? second.Handle() : form.Handle()) << dialog;
+    }
+}
+
 TEST(Timer, TicksWhileEnabledAndStopsWhenDisabled) {
     TTimer timer;
     timer.Interval = 50;
@@ -187,6 +271,33 @@ TEST(PlayerControl, RunsAThreadedTransitionToTheEndInItsWindow) {
     EXPECT_EQ(player.Progress(), 100);
     // The window's last paint showed the whole new picture.
     EXPECT_EQ(player.PaintBuffer().Pixel(100, 75) & 0xFFFFFF, 0x2050A0u);
+}
+
+TEST(PlayerControl, MouseEnterAndLeaveFireOncePerVisit) {
+    Host form;
+    form.Visible = true;
+    TPlayerControl control(&form);
+    control.SetBounds(0, 0, 200, 150);
+    form.Create();
+    form.Show();
+    int enters = 0, leaves = 0;
+    control.Player().OnMouseEnter = [&](TCustomTransitionPlayer&) { ++enters; };
+    control.Player().OnMouseLeave = [&](TCustomTransitionPlayer&) { ++leaves; };
+    const struct {
+        UINT msg;
+        int enters, leaves;
+    } steps[] = {
+        {WM_MOUSEMOVE, 1, 0}, {WM_MOUSEMOVE, 1, 0}, {WM_MOUSELEAVE, 1, 1},
+        {WM_MOUSELEAVE, 1, 1},  // a leave without a visit
+        {WM_MOUSEMOVE, 2, 1}, {WM_MOUSELEAVE, 2, 2},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        SendMessageW(control.Handle(), s.msg, 0, MAKELPARAM(20, 20));
+        EXPECT_EQ(enters, s.enters) << "step " << step;
+        EXPECT_EQ(leaves, s.leaves) << "step " << step;
+        ++step;
+    }
 }
 
 }  // namespace
