@@ -23,6 +23,8 @@ public:
 
     void FormCreate();
     void MouseEffectImage1Click();
+    // The Browse button lies below the visible area with the other destination controls,
+    // and the screensaver always goes to the system folder: there is nothing to browse.
     void btnBrowseClick() {}
 };
 

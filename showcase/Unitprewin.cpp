@@ -6,12 +6,9 @@
 #include "framework/Dialogs.h"
 #include "framework/Shell.h"
 #include "graphics/Random.h"
+#include "showcase/PackageStart.h"
 
 namespace kv {
-namespace {
-constexpr char kNoPackage[] = "Initialize screen saver error. Try to create it over again please.";
-constexpr char kNoStyles[] = "Load effect data error, please recreate this screensaver and try again!";
-}  // namespace
 
 TSaverPreviewForm::TSaverPreviewForm(HWND host) : host_(host) {
     ParentWindow = host;
@@ -45,18 +42,13 @@ TSaverPreviewForm::~TSaverPreviewForm() {
 bool TSaverPreviewForm::HostGone() const { return !IsWindow(host_); }
 
 void TSaverPreviewForm::FormCreate() {
-    TempFolder_ = kv::TempFolder();
+    tempFolder_ = TempFolder();
     Slide = SlideState{};
     FlashPlayer = CreateFlashControl(Handle(), true);
     SetWindowPos(FlashPlayer->Handle(), nullptr, 88, 80, 24, 24, SWP_NOZORDER | SWP_NOACTIVATE);
     Timer1.SetEnabled(true);
     hostWatch_.SetEnabled(true);
-    if (!ReadPackage()) {
-        ShowMessageBox(kNoPackage);
-        ended_ = true;
-        Application().Terminate();
-        return;
-    }
+    ended_ = !ReadPackage();
     if (ended_) return;
     Layout();
 }
@@ -67,17 +59,10 @@ bool TSaverPreviewForm::ReadPackage() {
         FlashPlayer->SetMovie(movie.wstring());
         FlashPlayer->Play();
     };
-    actions.StyleCheckFailed = [this] {
-        ShowMessageBox(kNoStyles);
-        ended_ = true;
-        Application().Terminate();
-    };
-    struct EndWalk {
-        TSaverPreviewForm* self;
-        ~EndWalk() { ProcessSettings() = self->package_.Settings; }
-    } end{this};
-    return ReadSaverPackage(std::filesystem::path(ProgramFile()), std::filesystem::path(TempFolder_),
-                            kPreviewPolicy, actions, package_);
+    return StartFromPackage(actions, package_, [this](const PackageActions& walkActions) {
+        return ReadSaverPackage(std::filesystem::path(ProgramFile()), std::filesystem::path(tempFolder_),
+                                kPreviewPolicy, walkActions, package_);
+    });
 }
 
 void TSaverPreviewForm::Layout() {

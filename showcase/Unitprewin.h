@@ -29,6 +29,7 @@ public:
 
 private:
     void FormCreate();
+    // Walks the package; false when the program ends (its box was shown).
     bool ReadPackage();
     void Layout();
     void Timer1Timer();
@@ -37,10 +38,10 @@ private:
 
     HWND host_;
     TTimer hostWatch_;  // looks for the host more often than the one-second step
-    std::wstring TempFolder_;
+    std::wstring tempFolder_;
     PackageState package_;
     bool ended_ = false;
-    SlideStage stage_{Player1, FlashPlayer, TempFolder_};
+    SlideStage stage_{Player1, FlashPlayer, tempFolder_};
 };
 
 // Runs the preview inside host until it closes or the host goes; returns the exit code.

@@ -9,6 +9,7 @@
 #include "framework/Shell.h"
 #include "graphics/Random.h"
 #include "package/SettingsStore.h"
+#include "showcase/PackageStart.h"
 #include "showcase/core/MonitorLayout.h"
 #include "showcase/core/ShowLayout.h"
 #include "showcase/core/ShowPackage.h"
@@ -16,8 +17,6 @@
 namespace kv {
 namespace {
 
-constexpr char kNoPackage[] = "Initialize screen saver error. Try to create it over again please.";
-constexpr char kNoStyles[] = "Load effect data error, please recreate this screensaver and try again!";
 constexpr char kScreenTooSmall[] = "Current screen is smaller than specified screen resolution.";
 constexpr char kMusicMissing[] = "load music error";
 
@@ -82,18 +81,13 @@ void TMainForm::FormCreate() {
     RandomizeFromClock();
     ParkCursor();
     package_ = PackageState{};
-    TempFolder_ = kv::TempFolder();
+    tempFolder_ = TempFolder();
     Slide = SlideState{};
     mpBack.Notify = true;
     ResizingFlash = false;
     FlashPlayer = CreateFlashControl(Handle(), false);
 
-    if (!ReadPackage()) {
-        ShowMessageBox(kNoPackage);
-        Application().Terminate();
-        return;
-    }
-    if (styleCheckFailed_) return;  // the walk showed its message and ended the program
+    if (!ReadPackage()) return;  // its box was shown and the program ends
     ReadUserSettings();
     HideTaskbar();
     try {
@@ -172,24 +166,17 @@ bool TMainForm::ReadPackage() {
         mpBack.Play();
     };
     actions.StartFlash0 = [this](const std::filesystem::path& movie) { StartFlash(movie); };
-    actions.StyleCheckFailed = [this] {
-        styleCheckFailed_ = true;
-        ShowMessageBox(kNoStyles);
-        Application().Terminate();
-    };
-    walking_ = true;
-    struct EndWalk {
-        TMainForm* self;
-        ~EndWalk() {
-            // What the walk read stands, also when it failed part-way.
-            self->walking_ = false;
-            ProcessSettings() = self->package_.Settings;
-        }
-    } end{this};
-    // The playlist holds what the walk extracted, also when the walk fails part-way.
-    return ReadShowPackage(
-        PathOf(ProgramFile()), PathOf(TempFolder_), actions, [] { return static_cast<int64_t>(GetTickCount64()); },
-        package_, music_);
+    return StartFromPackage(actions, package_, [this](const PackageActions& walkActions) {
+        walking_ = true;
+        struct EndWalk {
+            bool& walking;
+            ~EndWalk() { walking = false; }
+        } end{walking_};
+        // The playlist holds what the walk extracted, also when the walk fails part-way.
+        return ReadShowPackage(
+            PathOf(ProgramFile()), PathOf(tempFolder_), walkActions,
+            [] { return static_cast<int64_t>(GetTickCount64()); }, package_, music_);
+    });
 }
 
 void TMainForm::ReadUserSettings() {
@@ -204,7 +191,7 @@ void TMainForm::LayoutShow() {
     std::optional<TFrameManager> frame;
     int tileWidth = 0, tileHeight = 0;
     if (settings.UseFrame) {
-        frame.emplace(PathOf(TempFolder_ + L"Frame.jpg"));
+        frame.emplace(PathOf(tempFolder_ + L"Frame.jpg"));
         const Bitmap edge = frame->TopEdge();
         tileWidth = edge.Width();
         tileHeight = edge.Height();
@@ -330,7 +317,7 @@ void TMainForm::mpBackNotify() {
 }
 
 void TMainForm::StartFlash(const std::filesystem::path& movie) {
-    const std::wstring player = TempFolder_ + L"nofile.swf";
+    const std::wstring player = tempFolder_ + L"nofile.swf";
     const ShowSettings& settings = walking_ ? package_.Settings : ProcessSettings();
     if (settings.UsePlayer && FileExists(player)) {
         FlashPlayer->SetMovie(player);

@@ -45,6 +45,7 @@ public:
 
 private:
     void FormCreate();
+    // Walks the package; false when the program ends (its box was shown).
     bool ReadPackage();
     void ReadUserSettings();
     void LayoutShow();
@@ -59,11 +60,10 @@ private:
     void FormKeyPress(wchar_t& key);
     bool SystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-    std::wstring TempFolder_;
-    SlideStage stage_{Player1, FlashPlayer, TempFolder_};
+    std::wstring tempFolder_;
+    SlideStage stage_{Player1, FlashPlayer, tempFolder_};
     PackageState package_;
     bool walking_ = false;  // the package walk is under way (its settings are in package_)
-    bool styleCheckFailed_ = false;
     std::optional<MusicPlaylist> music_;
     // Black windows over the monitors other than the primary while the show runs.
     std::vector<std::unique_ptr<TForm>> covers_;

@@ -1,0 +1,34 @@
+#include "showcase/PackageStart.h"
+
+#include "framework/Application.h"
+#include "framework/Dialogs.h"
+#include "package/ShowSettings.h"
+#include "showcase/core/ConfigRules.h"
+
+namespace kv {
+
+bool StartFromPackage(PackageActions actions, const PackageState& state,
+                      const std::function<bool(const PackageActions&)>& walk) {
+    bool stylesFailed = false;
+    actions.StyleCheckFailed = [&stylesFailed] {
+        stylesFailed = true;
+        ShowMessageBox(kEffectDataError);
+        Application().Terminate();
+    };
+    bool found = false;
+    {
+        struct EndWalk {
+            const PackageState& state;
+            ~EndWalk() { ProcessSettings() = state.Settings; }
+        } end{state};
+        found = walk(actions);
+    }
+    if (!found) {
+        ShowMessageBox(kConfigInitError);
+        Application().Terminate();
+        return false;
+    }
+    return !stylesFailed;
+}
+
+}  // namespace kv
