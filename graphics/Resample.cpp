@@ -70,7 +70,9 @@ AxisMap MapAxis(int source, int target) {
     return map;
 }
 
-uint8_t ToByte(float v) {
+// The plain path's rounding of a sum to a byte; the SSE2 path rounds the same way four
+// channels at a time and does not call it.
+[[maybe_unused]] uint8_t ToByte(float v) {
     v += 0.5f;
     if (v <= 0) return 0;
     if (v >= 255) return 255;
