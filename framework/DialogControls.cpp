@@ -157,13 +157,19 @@ DWORD TRadioButton::WindowStyle() const {
     return (TDialogControl::WindowStyle() | BS_AUTORADIOBUTTON) | (first_ ? WS_GROUP : 0);
 }
 
+void TCheckBox::AfterCreate() {
+    TDialogControl::AfterCreate();
+    // A state set before the window existed.
+    if (checked_) SendMessageW(Handle(), BM_SETCHECK, BST_CHECKED, 0);
+}
+
 bool TCheckBox::Checked() const {
-    if (!HandleAllocated()) return initialCheck_;
+    if (!HandleAllocated()) return checked_;
     return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool checked) {
-    initialCheck_ = checked;
+    checked_ = checked;
     if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -183,8 +189,6 @@ void TRadioGroup::SetItems(const std::vector<std::string>& items) {
         buttons_.push_back(std::move(button));
     }
 }
-
-void TRadioGroup::AfterCreate() { TGroupBox::AfterCreate(); }
 
 int TRadioGroup::ItemIndex() const {
     for (size_t i = 0; i < buttons_.size(); ++i)
@@ -230,26 +234,26 @@ void TTrackBar::AfterCreate() {
     SendMessageW(Handle(), TBM_SETRANGEMAX, FALSE, Max);
     SendMessageW(Handle(), TBM_SETPAGESIZE, 0, PageSize);
     SendMessageW(Handle(), TBM_SETLINESIZE, 0, 1);
-    SendMessageW(Handle(), TBM_SETPOS, TRUE, initialPosition_);
+    SendMessageW(Handle(), TBM_SETPOS, TRUE, position_);
 }
 
 int TTrackBar::Position() const {
-    if (!HandleAllocated()) return initialPosition_;
+    if (!HandleAllocated()) return position_;
     return static_cast<int>(SendMessageW(Handle(), TBM_GETPOS, 0, 0));
 }
 
 void TTrackBar::SetPosition(int position) {
-    initialPosition_ = std::clamp(position, Min, Max);
-    if (HandleAllocated()) SendMessageW(Handle(), TBM_SETPOS, TRUE, initialPosition_);
+    position_ = std::clamp(position, Min, Max);
+    if (HandleAllocated()) SendMessageW(Handle(), TBM_SETPOS, TRUE, position_);
 }
 
 bool TTrackBar::Reflected(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     if (msg != WM_HSCROLL) return false;
     // The end of a move repeats the last position; only changes are reported.
     const int position = Position();
-    if (LOWORD(wParam) != TB_ENDTRACK || position != initialPosition_) {
-        if (position != initialPosition_) {
-            initialPosition_ = position;
+    if (LOWORD(wParam) != TB_ENDTRACK || position != position_) {
+        if (position != position_) {
+            position_ = position;
             if (OnChange) OnChange();
         }
     }

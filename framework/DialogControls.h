@@ -140,10 +140,11 @@ public:
 protected:
     const wchar_t* SystemClassName() const override { return L"BUTTON"; }
     DWORD WindowStyle() const override;
+    void AfterCreate() override;
     bool HasSkinPaint() const override { return true; }
     void SkinPaint(TSkin& skin, TPaintBuffer& buffer) override;
     virtual const char* GlyphName() const { return "CheckBox"; }
-    bool initialCheck_ = false;
+    bool checked_ = false;  // the state to make the window with, until it exists
 };
 
 class TRadioButton : public TCheckBox {
@@ -168,12 +169,8 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-protected:
-    void AfterCreate() override;
-
 private:
     std::vector<std::unique_ptr<TRadioButton>> buttons_;
-    int initialIndex_ = -1;
 };
 
 class TLabel : public TDialogControl {
@@ -212,7 +209,7 @@ protected:
     void SkinPaint(TSkin& skin, TPaintBuffer& buffer) override;
 
 private:
-    int initialPosition_ = 0;
+    int position_ = 0;  // the thumb's position as last set or reported
 };
 
 // A number field with up and down arrows (an edit with an up-down control beside it).

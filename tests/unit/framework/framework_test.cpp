@@ -1,7 +1,7 @@
 // The framework's pieces under Wine: the error box's text, the registry store, the
 // hidden button's Space click, notifications handed back to their sender, the dialog
-// form's focus, the timer, and a whole transition and the mouse's visits in the player's
-// window.
+// form's focus, dialog controls' state set before their windows exist, the timer, and
+// a whole transition and the mouse's visits in the player's window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +10,13 @@
 
 #include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/DialogControls.h"
 #include "framework/Dialogs.h"
 #include "framework/PlayerControl.h"
 #include "framework/Registry.h"
 #include "package/SettingsStore.h"
+
+#include <commctrl.h>
 
 namespace kv {
 namespace {
@@ -207,6 +210,26 @@ TEST(Form, DialogFormGivesTheFocusBackOnActivation) {
         SendMessageW(form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
         EXPECT_EQ(GetFocus(), dialog ? second.Handle() : form.Handle()) << dialog;
     }
+}
+
+TEST(DialogControls, StateSetBeforeTheWindowsExistIsTheirs) {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    Host form;
+    TCheckBox check(&form), plain(&form);
+    TTrackBar track(&form);
+    TRadioGroup group(&form);
+    group.SetBounds(0, 40, 120, 100);
+    group.SetItems({"one", "two", "three"});
+    check.SetChecked(true);
+    track.Max = 7;
+    track.SetPosition(5);
+    group.SetItemIndex(2);
+    form.Create();
+    EXPECT_EQ(SendMessageW(check.Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(plain.Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(track.Handle(), TBM_GETPOS, 0, 0), 5);
+    EXPECT_EQ(group.ItemIndex(), 2);
 }
 
 TEST(Timer, TicksWhileEnabledAndStopsWhenDisabled) {
