@@ -1,9 +1,9 @@
 #include "transitions/TransitionPlayer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/Files.h"
+#include "common/Text.h"
 #include "graphics/Canvas.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Placement.h"
@@ -16,12 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Style names are ASCII: they compare with the ASCII case folding of common/Text.h.
 bool SameTextIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return i == a.size() && b[i] == '\0';
 }
 
