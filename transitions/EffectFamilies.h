@@ -17,6 +17,8 @@
 //     }  // namespace kv
 //
 // and one line in the list below, X(kRectangleWipes), placed above its closing comment.
+// A helper of the family's own that its tests call directly (a shape generator, say) is
+// declared in transitions/<Family>.h; what several families share is in EffectHelpers.h.
 // The library picks up the new source file by itself (CMake globs transitions/*.cpp);
 // nothing else changes. Each style may be listed by one family only; the transition
 // tests check every listed entry.
