@@ -298,11 +298,9 @@ TEST(PlayerControl, RunsAThreadedTransitionToTheEndInItsWindow) {
 
 TEST(PlayerControl, MouseEnterAndLeaveFireOncePerVisit) {
     Host form;
-    form.Visible = true;
     TPlayerControl control(&form);
-    control.SetBounds(0, 0, 200, 150);
+    control.SetBounds(0, 0, 100, 80);
     form.Create();
-    form.Show();
     int enters = 0, leaves = 0;
     control.Player().OnMouseEnter = [&](TCustomTransitionPlayer&) { ++enters; };
     control.Player().OnMouseLeave = [&](TCustomTransitionPlayer&) { ++leaves; };
