@@ -1,6 +1,7 @@
 #include "transitions/EffectHelpers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
