@@ -9,7 +9,7 @@
 
 #include "common/Error.h"
 #include "framework/FlashControl.h"
-#include "framework/Forms.h"
+#include "framework/MovieWindow.h"
 
 namespace kv {
 namespace {
@@ -177,13 +177,9 @@ private:
     IOleInPlaceObject* inPlace_ = nullptr;
 };
 
-class ActiveXFlash final : public FlashControl, private TWinControl {
+class ActiveXFlash final : public FlashControl, private TMovieWindow {
 public:
-    ActiveXFlash(HWND parent, bool visible) : parent_(parent) {
-        RECT area{0, 0, 0, 0};
-        if (visible && parent) GetClientRect(parent, &area);
-        Width = area.right;
-        Height = area.bottom;
+    ActiveXFlash(HWND parent, bool visible) : TMovieWindow(parent, visible) {
         Visible = visible;
         CreateHandle();
         try {
@@ -238,11 +234,9 @@ public:
 
 private:
     const wchar_t* OwnClassName() const override { return kHostClassName; }
-    UINT OwnClassStyle() const override { return 0; }
     DWORD WindowStyle() const override {
         return WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (Visible ? WS_VISIBLE : 0);
     }
-    HWND ParentHandle() const override { return parent_; }
 
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
@@ -373,7 +367,6 @@ private:
         return result.v.lVal;
     }
 
-    HWND parent_;
     Site* site_ = nullptr;
     IOleObject* object_ = nullptr;
     IOleInPlaceObject* inPlace_ = nullptr;

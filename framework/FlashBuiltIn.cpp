@@ -11,6 +11,7 @@
 #include "common/Error.h"
 #include "framework/FlashControl.h"
 #include "framework/Forms.h"
+#include "framework/MovieWindow.h"
 #include "movies/FrameRenderer.h"
 #include "movies/MoviePlayer.h"
 
@@ -31,13 +32,9 @@ movies::Rgba RgbaOf(uint32_t rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
 }
 
-class BuiltInFlash final : public FlashControl, private TWinControl {
+class BuiltInFlash final : public FlashControl, private TMovieWindow {
 public:
-    BuiltInFlash(HWND parent, bool visible) : parent_(parent) {
-        RECT area{0, 0, 0, 0};
-        if (visible && parent) GetClientRect(parent, &area);
-        Width = area.right;
-        Height = area.bottom;
+    BuiltInFlash(HWND parent, bool visible) : TMovieWindow(parent, visible) {
         Visible = false;
         CreateHandle();
         // Shown once made: a player made visible inside a parent that is not shown yet
@@ -95,9 +92,7 @@ public:
 
 private:
     const wchar_t* OwnClassName() const override { return kClassName; }
-    UINT OwnClassStyle() const override { return 0; }
     DWORD WindowStyle() const override { return WS_CHILD | WS_CLIPSIBLINGS | (Visible ? WS_VISIBLE : 0); }
-    HWND ParentHandle() const override { return parent_; }
 
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         HWND hwnd = TWinControl::Handle();
@@ -206,7 +201,6 @@ private:
         TWinControl::Invalidate();
     }
 
-    HWND parent_;
     std::unique_ptr<movies::MoviePlayer> player_;
     std::unique_ptr<movies::FrameRenderer> renderer_;
     std::optional<uint32_t> background_;  // set through SetBackgroundColor; wins over the movie's
