@@ -6,7 +6,6 @@
 #include <utility>
 
 namespace kv {
-
 namespace {
 constexpr int64_t kAtOnceWallMs = 1000;
 }  // namespace

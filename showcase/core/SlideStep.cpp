@@ -5,7 +5,6 @@
 #include "graphics/Random.h"
 
 namespace kv {
-
 namespace {
 
 // Tries item, item + 1, ... (wrapping, each once) until show(item) succeeds; returns the

@@ -3,7 +3,6 @@
 #include <limits>
 
 namespace kv {
-
 namespace {
 constexpr uint32_t kKeyDown = 0x100;
 constexpr uint32_t kMouseMove = 0x200;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Files.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Jpeg.h"
@@ -48,8 +49,7 @@ public:
     // A record with an explicit N, whatever the body holds.
     PackageBuilder& Raw(uint8_t tag, int32_t n, const Bytes& body) {
         records_.push_back(tag);
-        uint32_t u = static_cast<uint32_t>(n);
-        for (int i = 0; i < 4; ++i) records_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        AppendLE32(records_, static_cast<uint32_t>(n));
         records_.insert(records_.end(), body.begin(), body.end());
         return *this;
     }
@@ -73,8 +73,7 @@ public:
         if (magic.size() != 4) throw std::logic_error("a trailer magic has 4 characters");
         Bytes file = Concat(program_, records_);
         file.insert(file.end(), magic.begin(), magic.end());
-        uint32_t l = static_cast<uint32_t>(length.value_or(static_cast<int32_t>(records_.size())));
-        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(l >> (8 * i)));
+        AppendLE32(file, static_cast<uint32_t>(length.value_or(static_cast<int32_t>(records_.size()))));
         return file;
     }
     std::filesystem::path Write(const std::filesystem::path& file, std::string_view magic = "KVQ1",
