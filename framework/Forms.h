@@ -78,8 +78,8 @@ protected:
     // Any other notification this control sent to its parent (WM_NOTIFY, WM_HSCROLL,
     // WM_VSCROLL, WM_CTLCOLOR*), handed back by the parent; true when handled (result set).
     virtual bool Reflected(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) { return false; }
-    // Notifications of window, a system window that is not an object of ours (a helper
-    // control beside this one), come to this control as its own; null stops them.
+    // While adopted, the notifications of window, a system window that is not an object of
+    // ours (a helper control beside this one), come to this control as its own.
     void AdoptNotifications(HWND window, bool adopt);
     virtual void AfterCreate() {}
     void AlignChildren();

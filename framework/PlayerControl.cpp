@@ -111,18 +111,19 @@ LRESULT TPlayerControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (window_) window_->WmAnimateDone(static_cast<uint64_t>(wParam));
             return 0;
         case WM_MOUSEMOVE:
-            if (!tracking_) {
+            if (!mouseInside_) {
                 // The player's enter and leave events come after the framework's handling.
                 TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
-                tracking_ = TrackMouseEvent(&track) != 0;
+                TrackMouseEvent(&track);
+                mouseInside_ = true;
                 const LRESULT result = TWinControl::WndProc(msg, wParam, lParam);
                 if (player_) player_->MouseEnter();
                 return result;
             }
             break;
         case WM_MOUSELEAVE:
-            if (tracking_) {
-                tracking_ = false;
+            if (mouseInside_) {
+                mouseInside_ = false;
                 const LRESULT result = TWinControl::WndProc(msg, wParam, lParam);
                 if (player_) player_->MouseLeave();
                 return result;

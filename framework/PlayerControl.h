@@ -50,7 +50,7 @@ private:
     PlayerWindow* window_ = nullptr;
     HDC paintDc_ = nullptr;
     HANDLE wakeEvent_ = nullptr;
-    bool tracking_ = false;  // the mouse is over the window, its leave asked for
+    bool mouseInside_ = false;  // entered, and its leave asked for
     std::unique_ptr<TTransitionPlayer> player_;
 };
 
