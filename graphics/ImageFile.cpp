@@ -5,6 +5,7 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "common/Text.h"
 #include "graphics/Bmp.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Png.h"
@@ -29,12 +30,6 @@ Bytes EncodePpm(const Bitmap& bitmap) {
         }
     }
     return out;
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "common/Error.h"
+#include "common/Text.h"
 
 namespace kv::movies {
 
@@ -13,8 +14,6 @@ TimelineState::~TimelineState() {
 }
 
 namespace {
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // A frame number written as text ("12"), 1-based as the movie's actions count frames.
 std::optional<uint32_t> FrameNumber(const std::string& text) {
@@ -302,14 +301,12 @@ std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std
 bool MoviePlayer::SameName(const std::string& a, const std::string& b) const {
     if (caseSensitive_) return a == b;
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::string MoviePlayer::Key(const std::string& name) const {
     if (caseSensitive_) return name;
-    std::string k = name;
-    for (char& c : k) c = Lower(c);
-    return k;
+    return LowerAscii(name);
 }
 
 TimelineState* MoviePlayer::Resolve(TimelineState* from, const std::string& path) const {

@@ -677,6 +677,12 @@ Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     movie.Version = file[3];
     const uint32_t declared = LoadLE32(file.data() + 4);
     const uint64_t declaredBody = declared > 8 ? declared - 8u : 0;
+    // A compressed movie says how long it is unpacked: one longer than any movie we
+    // unpack is refused before anything is inflated or allocated.
+    if (movie.Packing != Compression::None && declaredBody > kMaxMovieBody)
+        throw damaged(Format("it declares %u bytes unpacked, over the limit of %u MiB", declared,
+                             static_cast<unsigned>(kMaxMovieBody >> 20))
+                          .c_str());
     std::optional<std::string> packFault;
     // An uncompressed movie is read to the end of its file, whatever it declares.
     std::vector<uint8_t> body;

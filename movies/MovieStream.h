@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/ByteOrder.h"
 #include "movies/MovieGeometry.h"
 
 namespace kv::movies {
@@ -39,7 +40,7 @@ public:
     uint16_t U16() {
         Align();
         Need(2);
-        const uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+        const uint16_t v = LoadLE16(data_.data() + pos_);
         pos_ += 2;
         return v;
     }
@@ -47,9 +48,7 @@ public:
     uint32_t U32() {
         Align();
         Need(4);
-        const uint32_t v = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
-                           (static_cast<uint32_t>(data_[pos_ + 2]) << 16) |
-                           (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
+        const uint32_t v = LoadLE32(data_.data() + pos_);
         pos_ += 4;
         return v;
     }

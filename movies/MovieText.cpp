@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/Text.h"
+
 namespace kv::movies {
 namespace {
 
@@ -60,7 +62,7 @@ std::string TagName(const std::string& tag) {
     size_t i = 0;
     if (i < tag.size() && tag[i] == '/') name += tag[i++];
     while (i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])))
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i++])));
+        name += LowerAscii(tag[i++]);
     return name;
 }
 

@@ -17,8 +17,16 @@ bool Grow(std::vector<uint8_t>& out, size_t used, uint64_t maxOutput) {
     return true;
 }
 
-std::vector<uint8_t> Inflate(std::span<const uint8_t> in, uint64_t maxOutput, std::optional<std::string>& fault) {
+// The output's room is reserved once for all it may hold (at most the cap), so that it
+// grows without copies: what it costs is what the data inflates to.
+std::vector<uint8_t> Room(uint64_t maxOutput) {
     std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(maxOutput));
+    return out;
+}
+
+std::vector<uint8_t> Inflate(std::span<const uint8_t> in, uint64_t maxOutput, std::optional<std::string>& fault) {
+    std::vector<uint8_t> out = Room(maxOutput);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         fault = "out of memory";
@@ -56,7 +64,7 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> in, uint64_t maxOutput, st
 }
 
 std::vector<uint8_t> Unlzma(std::span<const uint8_t> in, uint64_t maxOutput, std::optional<std::string>& fault) {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out = Room(maxOutput);
     // 4 bytes of compressed length (not needed: the data runs to the end of the file),
     // then the properties.
     if (in.size() < 9) {

@@ -27,6 +27,15 @@ namespace {
 
 kv::movies::Movie Read(const Bytes& file) { return kv::movies::ReadMovie(file, "test.swf"); }
 
+void ExpectReadError(const Bytes& file, const std::string& message) {
+    try {
+        Read(file);
+        ADD_FAILURE() << "no error";
+    } catch (const kv::Error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
 // The character a frame defines under `id` (the last definition in that frame).
 template <typename T>
 const T& Defined(const Frame& frame, uint16_t id) {
@@ -143,12 +152,7 @@ TEST(MovieReader, UnreadableHeadersRaiseErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            Read(c.file);
-            ADD_FAILURE() << "no error";
-        } catch (const kv::Error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        ExpectReadError(c.file, c.message);
     }
 }
 
@@ -781,15 +785,22 @@ TEST(MovieReader, ThirdPartyMovies) {
     }
 }
 
-// A compressed movie declaring 4 GiB costs no more than what it holds, up to the cap on
-// inflated bodies: a short one ends early at once, and a zlib stream of zeros that would
-// inflate to 300 MiB stops at the cap.
+// A compressed movie declaring 4 GiB is refused at once, before anything is inflated;
+// one declaring no more than the cap costs no more than what it holds: a short one ends
+// early at once, and a zlib stream of zeros that would inflate to 300 MiB stops at the
+// cap.
 TEST(MovieReader, DeclaredLengthIsBoundedByTheInflationCap) {
     const std::vector<Bytes> frame = {swf::ShowFrame()};  // no End tag: the movie ends early
+    const uint32_t atTheCap = static_cast<uint32_t>(kv::movies::kMaxMovieBody + 8);
     for (char packing : {'C', 'Z'}) {
         SCOPED_TRACE(packing);
         const auto start = std::chrono::steady_clock::now();
-        const auto movie = Read(swf::Movie(frame, {.Packing = packing, .DeclaredLength = 0xFFFFFFFFu}));
+        ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = 0xFFFFFFFFu}),
+                        "Damaged movie file test.swf: it declares 4294967295 bytes unpacked, over the limit of 256 MiB");
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+        ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap + 1}),
+                        "Damaged movie file test.swf: it declares 268435465 bytes unpacked, over the limit of 256 MiB");
+        const auto movie = Read(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap}));
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
         ASSERT_TRUE(movie.Fault);
         EXPECT_EQ(movie.FrameCount(), 1u);
@@ -823,7 +834,7 @@ TEST(MovieReader, DeclaredLengthIsBoundedByTheInflationCap) {
     std::optional<std::string> fault;
     EXPECT_EQ(kv::movies::UnpackMovieBody(packed, kv::movies::Compression::Zlib, 0xFFFFFFFFu - 8, fault).size(),
               kv::movies::kMaxMovieBody);
-    Bytes file = BitWriter().U8('C').U8('W').U8('S').U8(10).U32(0xFFFFFFFFu).Data();
+    Bytes file = BitWriter().U8('C').U8('W').U8('S').U8(10).U32(atTheCap).Data();
     file.insert(file.end(), packed.begin(), packed.end());
     const auto start = std::chrono::steady_clock::now();
     const auto movie = Read(file);
