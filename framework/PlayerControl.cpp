@@ -24,6 +24,13 @@ TPlayerControl::~TPlayerControl() {
     timeEndPeriod(1);
 }
 
+void TPlayerControl::SetWorkerThreadPriority(TThreadPriority priority) {
+    static constexpr int kSystem[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,       THREAD_PRIORITY_BELOW_NORMAL,
+                                      THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+                                      THREAD_PRIORITY_TIME_CRITICAL};
+    SetThreadPriority(GetCurrentThread(), kSystem[static_cast<int>(priority)]);
+}
+
 void TPlayerControl::SetClientSize(int width, int height) {
     SetBounds(Left, Top, width, height);
 }

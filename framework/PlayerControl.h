@@ -41,6 +41,8 @@ public:
     void Wake() override;
     void ProcessMessages(std::chrono::milliseconds wait) override;
     bool IsGuiThread() const override { return GetCurrentThreadId() == guiThread_; }
+    // The worker's priority as the system's thread priority.
+    void SetWorkerThreadPriority(TThreadPriority priority) override;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

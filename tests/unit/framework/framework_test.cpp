@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -282,6 +283,13 @@ TEST(PlayerControl, RunsAThreadedTransitionToTheEndInItsWindow) {
         for (int x = 0; x < 40; ++x) picture.SetPixel(x, y, 0xFF2050A0u);
     int completed = 0;
     player.OnComplete = [&](TCustomTransitionPlayer&) { ++completed; };
+    // The worker runs at the player's thread priority.
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<int> workerPriority{-100};
+    player.SetThreadPriority(kv::TThreadPriority::tpLower);
+    player.OnBeforeNewFrame = [&](TCustomTransitionPlayer&, Bitmap&, Bitmap&) {
+        if (GetCurrentThreadId() != gui) workerPriority = GetThreadPriority(GetCurrentThread());
+    };
     player.SetStyle(1);
     player.SetDelay(5);
     player.SetPicture(std::move(picture));
@@ -294,6 +302,7 @@ TEST(PlayerControl, RunsAThreadedTransitionToTheEndInItsWindow) {
     EXPECT_EQ(player.Progress(), 100);
     // The window's last paint showed the whole new picture.
     EXPECT_EQ(player.PaintBuffer().Pixel(100, 75) & 0xFFFFFF, 0x2050A0u);
+    EXPECT_EQ(workerPriority.load(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
 TEST(PlayerControl, MouseEnterAndLeaveFireOncePerVisit) {
