@@ -3,7 +3,7 @@
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "package/ShowSettings.h"
-#include "showcase/core/ConfigRules.h"
+#include "showcase/core/StartTexts.h"
 
 namespace kv {
 
@@ -12,7 +12,7 @@ bool StartFromPackage(PackageActions actions, const PackageState& state,
     bool stylesFailed = false;
     actions.StyleCheckFailed = [&stylesFailed] {
         stylesFailed = true;
-        ShowMessageBox(kEffectDataError);
+        ShowMessageBox(kNoStylesText);
         Application().Terminate();
     };
     bool found = false;
@@ -24,7 +24,7 @@ bool StartFromPackage(PackageActions actions, const PackageState& state,
         found = walk(actions);
     }
     if (!found) {
-        ShowMessageBox(kConfigInitError);
+        ShowMessageBox(kNoPackageText);
         Application().Terminate();
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "common/Error.h"
 #include "package/SaverPackage.h"
+#include "showcase/core/StartTexts.h"
 
 namespace kv {
 
@@ -66,7 +67,7 @@ ConfigStartup RunConfigStartup(const std::filesystem::path& programFile, Setting
     // check; the program ends once the start-up is through.
     PackageActions actions;
     actions.StyleCheckFailed = [&]() {
-        result.Messages.push_back({ConfigMessage::Box::Message, kEffectDataError});
+        result.Messages.push_back({ConfigMessage::Box::Message, kNoStylesText});
         result.EndProgram = true;
     };
     PackageState state;
@@ -80,7 +81,7 @@ ConfigStartup RunConfigStartup(const std::filesystem::path& programFile, Setting
         return result;
     }
     if (!found) {
-        result.Messages.push_back({ConfigMessage::Box::Message, kConfigInitError});
+        result.Messages.push_back({ConfigMessage::Box::Message, kNoPackageText});
         result.EndProgram = true;
         return result;
     }

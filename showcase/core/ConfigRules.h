@@ -53,10 +53,6 @@ struct ConfigControls {
     int TrackPosition = kDefaultResolutionPosition;
 };
 
-// The texts the start-up shows.
-inline constexpr const char kConfigInitError[] = "Initialize screen saver error. Try to create it over again please.";
-inline constexpr const char kEffectDataError[] = "Load effect data error, please recreate this screensaver and try again!";
-
 struct ConfigMessage {
     enum class Box { Message, Error };  // a plain message box, or the standard error box
     Box Kind = Box::Message;

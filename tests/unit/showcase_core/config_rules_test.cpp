@@ -132,7 +132,8 @@ TEST(ConfigRules, StartupFailures) {
         Fixture f;
         f.Package(PackageBuilder().Settings(PackageSettings()).End(), "ABCD");
         kv::ConfigStartup r = f.Start();
-        EXPECT_EQ(r.Messages, (std::vector<ConfigMessage>{{K::Message, kv::kConfigInitError}}));
+        EXPECT_EQ(r.Messages,
+                  (std::vector<ConfigMessage>{{K::Message, "Initialize screen saver error. Try to create it over again please."}}));
         EXPECT_TRUE(r.EndProgram);
         EXPECT_EQ(f.settings, ShowSettings{});
         EXPECT_FALSE(f.store.KeyOpen());
@@ -141,7 +142,8 @@ TEST(ConfigRules, StartupFailures) {
         Fixture f;
         f.GoodPackage(PackageSettings(), onlyExcluded);
         kv::ConfigStartup r = f.Start();
-        EXPECT_EQ(r.Messages, (std::vector<ConfigMessage>{{K::Message, kv::kEffectDataError}}));
+        EXPECT_EQ(r.Messages,
+                  (std::vector<ConfigMessage>{{K::Message, "Load effect data error, please recreate this screensaver and try again!"}}));
         EXPECT_TRUE(r.EndProgram);
     }
     {  // The same flags in a Flash show are fine.
