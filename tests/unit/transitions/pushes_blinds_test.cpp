@@ -79,8 +79,12 @@ TEST(PushesAndBlinds, PushesMoveTheOldPictureAndBringInTheNewStrip) {
                     } else {
                         ASSERT_EQ(o.tag, kOld) << "at " << x << "," << y;
                         // Nearest-pixel sampling: the ends lie within one scale step of the edges.
-                        if (a == oldStart) ASSERT_LT(oa, maxGap) << "the squeeze starts at the old near edge";
-                        if (a == oldStart + (L - P) - 1) ASSERT_GE(oa, L - maxGap) << "and ends at its far edge";
+                        if (a == oldStart) {
+                            ASSERT_LT(oa, maxGap) << "the squeeze starts at the old near edge";
+                        }
+                        if (a == oldStart + (L - P) - 1) {
+                            ASSERT_GE(oa, L - maxGap) << "and ends at its far edge";
+                        }
                         if (previous >= 0) {
                             ASSERT_GE(oa - previous, 1) << "at " << x << "," << y;
                             ASSERT_LE(oa - previous, maxGap) << "at " << x << "," << y;
