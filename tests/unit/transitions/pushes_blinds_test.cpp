@@ -165,7 +165,9 @@ TEST(PushesAndBlinds, SlatsAndBandsShowTheNewPictureInPlace) {
                 newPixels += open;
             }
         }
-        if (c.columns.pitch || c.rows.pitch) EXPECT_GT(newPixels, 0) << "the case shows nothing new";
+        if (c.columns.pitch || c.rows.pitch) {
+            EXPECT_GT(newPixels, 0) << "the case shows nothing new";
+        }
     }
 }
 
