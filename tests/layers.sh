@@ -4,14 +4,15 @@
 # links no program's rules.
 #   bash tests/layers.sh [ROOT]
 # Layers, from the bottom: common, graphics, {transitions, frames, package, movies,
-# formats}, {showcase/core, deployer/core}, framework, then the programs and tools
-# (showcase/, deployer/, tools/, tests/, bench/). The framework stands on the third layer:
-# the rules of the screensaver and of the installer are not its to include.
+# formats}, {showcase/core, deployer/core, authoring}, framework, then the programs and
+# tools (showcase/, deployer/, tools/, tests/, bench/). The framework stands on the third
+# layer: the rules of the screensaver and of the installer, and the making of a show, are
+# not its to include.
 set -uo pipefail
 ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$ROOT" || exit 2
 
-folders=(common graphics transitions frames package movies formats showcase deployer framework tools tests bench)
+folders=(common graphics transitions frames package movies formats showcase deployer authoring framework tools tests bench)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 
@@ -21,14 +22,14 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
       if (path ~ /^common\//) return 0
       if (path ~ /^graphics\//) return 1
       if (path ~ /^(transitions|frames|package|movies|formats)\//) return 2
-      if (path ~ /^(showcase|deployer)\/core\//) return 3
+      if (path ~ /^((showcase|deployer)\/core|authoring)\//) return 3
       if (path ~ /^framework\//) return 4
       if (path ~ /^(showcase|deployer|tools|tests|bench)\//) return 5
       return -1
     }
     BEGIN {
       name[0] = "common"; name[1] = "graphics"; name[2] = "transitions/frames/package/movies/formats"
-      name[3] = "showcase/core, deployer/core"; name[4] = "framework"; name[5] = "programs"
+      name[3] = "showcase/core, deployer/core, authoring"; name[4] = "framework"; name[5] = "programs"
       windows = "^(windows|windowsx|winuser|wingdi|objbase|ole2|olectl|commctrl|commdlg|shellapi|shlobj|shlwapi|mmsystem)\\.h$"
       problems = 0
     }
@@ -64,7 +65,7 @@ includes=$?
 # The framework's own link line: no program's rules in it.
 links=0
 framework_links=$(sed -n '/target_link_libraries(kv_framework /,/)/p' CMakeLists.txt)
-for core in kv_showcase_core kv_deployer_core; do
+for core in kv_showcase_core kv_deployer_core kv_authoring; do
   if grep -qw "$core" <<<"$framework_links"; then
     echo "CMakeLists.txt: kv_framework links $core"
     links=1

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "authoring/Build.h"
+
 namespace kvpack {
 
 // Each command takes the arguments after its name and returns the exit status.
@@ -22,9 +24,9 @@ int InstallerCommand(const std::vector<std::string>& args);
 // build's build/win32/bin. Throws UsageError naming both places and `--option`, the
 // option that gives it; `what` says which program ("screensaver", "installer").
 std::filesystem::path FindProgram(const std::string& file, const std::string& what, const std::string& option);
-// Writes the installer `out`: the installer program `deployer` followed by the
-// screensaver file `saver` and its length; prints one line about it.
-void MakeInstaller(const std::filesystem::path& saver, const std::filesystem::path& out,
-                   const std::filesystem::path& deployer);
+// Prints the line about an installer just made: its size, what it carries and the name
+// it installs the screensaver as.
+void PrintInstallerMade(const std::filesystem::path& out, const std::filesystem::path& saver,
+                        const kv::authoring::InstallerSummary& made);
 
 }  // namespace kvpack

@@ -2,11 +2,8 @@
 // the screensaver file as its payload, and the payload's length).
 #include <cstdio>
 
-#include "common/Error.h"
+#include "authoring/Build.h"
 #include "common/Files.h"
-#include "deployer/core/InstallNames.h"
-#include "deployer/core/InstallerFile.h"
-#include "package/SaverPackage.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
 
@@ -28,43 +25,12 @@ extension .scr), makes it the current screensaver and offers to start it.
                       or, in a build tree, the 32-bit build's build/win32/bin/deployer.exe
 )";
 
-std::string Name(const fs::path& p) { return kv::PathToUtf8(p); }
-
-kv::Bytes ReadInput(const fs::path& p, const char* what) {
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) throw kv::Error(Name(p) + ": no such file");
-    try {
-        return kv::ReadFileBytes(p);
-    } catch (const kv::Error&) {
-        throw kv::Error(Name(p) + ": the " + std::string(what) + " cannot be read");
-    }
-}
-
 }  // namespace
 
-// Checks the installer program: a Windows program that carries nothing yet.
-void CheckDeployer(const fs::path& deployer, const kv::Bytes& bytes) {
-    if (!kv::ProgramImageEnd(bytes)) throw kv::Error(Name(deployer) + ": not a Windows program");
-    bool carries = true;
-    try {
-        kv::ReadPayloadLocation(deployer);
-    } catch (const kv::Error&) {
-        carries = false;
-    }
-    if (carries) throw kv::Error(Name(deployer) + ": already an installer that carries a screensaver; give the bare installer program");
-}
-
-void MakeInstaller(const fs::path& saver, const fs::path& out, const fs::path& deployer) {
-    const kv::Bytes program = ReadInput(deployer, "installer program");
-    CheckDeployer(deployer, program);
-    const kv::Bytes payload = ReadInput(saver, "screensaver file");
-    if (!kv::ReadTrailer(saver).MagicMatches())
-        throw kv::Error(Name(saver) + ": not a screensaver file (no package at its end)");
-    kv::WriteInstallerFile(out, program, payload);
-    std::printf("%s: %llu bytes, carries %s (%llu bytes); installs as %s\n", Name(out).c_str(),
-                static_cast<unsigned long long>(program.size() + payload.size() + kv::kPayloadCountSize),
-                Name(saver.filename()).c_str(), static_cast<unsigned long long>(payload.size()),
-                kv::WithScrExtension(kv::ScreensaverName(Name(out.filename()))).c_str());
+void PrintInstallerMade(const fs::path& out, const fs::path& saver, const kv::authoring::InstallerSummary& made) {
+    std::printf("%s: %llu bytes, carries %s (%llu bytes); installs as %s\n", kv::PathToUtf8(out).c_str(),
+                static_cast<unsigned long long>(made.Bytes), kv::PathToUtf8(saver.filename()).c_str(),
+                static_cast<unsigned long long>(made.PayloadBytes), made.InstallsAs.c_str());
 }
 
 int InstallerCommand(const std::vector<std::string>& argv) {
@@ -78,7 +44,7 @@ int InstallerCommand(const std::vector<std::string>& argv) {
     const fs::path out = kv::PathFromUtf8(args.Required("out"));
     const fs::path deployer = args.Has("deployer") ? kv::PathFromUtf8(*args.Value("deployer"))
                                                    : FindProgram("deployer.exe", "installer", "deployer");
-    MakeInstaller(saver, out, deployer);
+    PrintInstallerMade(out, saver, kv::authoring::BuildInstaller(saver, out, deployer));
     return 0;
 }
 

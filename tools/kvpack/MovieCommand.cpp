@@ -1,5 +1,5 @@
 // kvpack movie: frames of a Flash movie drawn by the built-in player, as pictures and as a
-// contact sheet; and what kvpack inspect and kvpack build say about movies.
+// contact sheet; and what kvpack inspect says about movies.
 #include "tools/kvpack/MovieCommand.h"
 
 #include <algorithm>
@@ -11,10 +11,10 @@
 #include <string>
 #include <system_error>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "authoring/MovieChecks.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "graphics/Canvas.h"
@@ -29,7 +29,6 @@
 #include "tools/kvpack/Sources.h"
 
 namespace fs = std::filesystem;
-using kv::movies::Character;
 using kv::movies::Movie;
 
 namespace kvpack {
@@ -151,99 +150,6 @@ void Warn(const std::string& name, const std::string& message) {
     std::fprintf(stderr, "kvpack: warning: %s: %s\n", name.c_str(), message.c_str());
 }
 
-// ---- what the built-in player draws ----------------------------------------------------
-
-class DrawableWalk {
-public:
-    explicit DrawableWalk(const Movie& movie) {
-        for (const auto& frame : movie.Main.Frames)
-            for (const auto& command : frame.Commands)
-                if (const auto* define = std::get_if<kv::movies::DefineCommand>(&command))
-                    if (define->Body) definitions_[define->Id].push_back(define->Body.get());
-    }
-
-    // Whether the timeline places a drawable character (not as a mask).
-    bool Places(const kv::movies::Timeline& timeline, int depth) {
-        for (const auto& frame : timeline.Frames)
-            for (const auto& command : frame.Commands)
-                if (const auto* place = std::get_if<kv::movies::PlaceCommand>(&command))
-                    if (place->CharacterId && !place->ClipDepth && Id(*place->CharacterId, depth, false)) return true;
-        return false;
-    }
-
-private:
-    static constexpr int kMaxDepth = 32;
-
-    // Any character ever bound to id draws: ids may be bound again, and a sprite's frames
-    // see whatever is bound when they play.
-    bool Id(uint16_t id, int depth, bool inButton) {
-        auto it = definitions_.find(id);
-        if (it == definitions_.end()) return false;
-        for (const Character* c : it->second)
-            if (Draws(*c, depth, inButton)) return true;
-        return false;
-    }
-
-    bool Draws(const Character& c, int depth, bool inButton) {
-        using namespace kv::movies;
-        if (depth > kMaxDepth) return false;
-        if (const auto* shape = std::get_if<Shape>(&c.Body)) return !shape->Paths.empty();
-        if (std::holds_alternative<MorphShape>(c.Body)) return true;
-        if (const auto* text = std::get_if<Text>(&c.Body)) {
-            for (const auto& r : text->Records)
-                if (!r.Glyphs.empty()) return true;
-            return false;
-        }
-        if (const auto* edit = std::get_if<EditText>(&c.Body)) return edit->UseOutlines && edit->HasFont;
-        // A bitmap draws when placed by itself; a button's up state draws neither bitmaps
-        // nor sprites (the same sprite placed by itself does draw).
-        if (std::holds_alternative<BitmapData>(c.Body)) return !inButton;
-        if (std::holds_alternative<Font>(c.Body)) return false;
-        if (inButton && std::holds_alternative<Sprite>(c.Body)) return false;
-        // Buttons and sprites may hold each other: a character met again on the way down
-        // counts as drawing nothing there.
-        auto [memo, fresh] = memo_.try_emplace(&c, State::Visiting);
-        if (!fresh) return memo->second == State::Draws;
-        bool draws = false;
-        if (const auto* button = std::get_if<Button>(&c.Body)) {
-            for (const auto& r : button->UpRecords)
-                if ((draws = Id(r.CharacterId, depth + 1, true))) break;
-        } else if (const auto* sprite = std::get_if<Sprite>(&c.Body)) {
-            draws = Places(sprite->Frames, depth + 1);
-        }
-        memo_[&c] = draws ? State::Draws : State::Nothing;
-        return draws;
-    }
-
-    enum class State { Visiting, Draws, Nothing };
-    std::unordered_map<uint16_t, std::vector<const Character*>> definitions_;
-    std::unordered_map<const Character*, State> memo_;
-};
-
-std::string JoinNotPlayed(const Movie& movie) {
-    std::string out;
-    for (const auto& what : movie.NotPlayed) out += (out.empty() ? "" : ", ") + what;
-    return out;
-}
-
-std::string NothingDrawnWarning(const Movie& movie) {
-    std::string text = "the built-in player shows nothing of it but its background colour: no frame places a "
-                       "shape, text, button, sprite or bitmap it draws";
-    if (!movie.NotPlayed.empty()) text += " (it holds " + JoinNotPlayed(movie) + ", which it does not play)";
-    return text;
-}
-
-// "the 7 frames before it play", "the one frame before it plays", "no frame comes before it".
-std::string FramesBeforeFault(const Movie& movie) {
-    if (movie.FrameCount() == 0) return "no frame comes before it";
-    return movie.FrameCount() == 1 ? "the one frame before it plays"
-                                   : kv::Format("the %u frames before it play", movie.FrameCount());
-}
-
-std::string FaultWarning(const Movie& movie) {
-    return "the movie is damaged (" + *movie.Fault + "); " + FramesBeforeFault(movie);
-}
-
 }  // namespace
 
 std::string CompressionName(kv::movies::Compression packing) {
@@ -257,15 +163,6 @@ std::string CompressionName(kv::movies::Compression packing) {
 
 int StagePixels(int twips) { return static_cast<int>(std::lround(twips / 20.0)); }
 
-bool PlacesDrawable(const Movie& movie) { return DrawableWalk(movie).Places(movie.Main, 0); }
-
-std::vector<std::string> MovieWarnings(const Movie& movie) {
-    std::vector<std::string> warnings;
-    if (movie.Fault) warnings.push_back(FaultWarning(movie));
-    if (!PlacesDrawable(movie)) warnings.push_back(NothingDrawnWarning(movie));
-    return warnings;
-}
-
 void PrintMovieFacts(const Movie& movie, const std::string& indent) {
     const char* in = indent.c_str();
     std::printf("%sformat       %s, version %u\n", in, CompressionName(movie.Packing).c_str(), movie.Version);
@@ -275,10 +172,11 @@ void PrintMovieFacts(const Movie& movie, const std::string& indent) {
         std::printf("%sframes       %u (the header says %u)\n", in, movie.FrameCount(), movie.DeclaredFrameCount);
     else
         std::printf("%sframes       %u\n", in, movie.FrameCount());
-    std::printf("%snot played   %s\n", in, movie.NotPlayed.empty() ? "nothing" : JoinNotPlayed(movie).c_str());
+    std::printf("%snot played   %s\n", in, movie.NotPlayed.empty() ? "nothing" : kv::authoring::NotPlayedList(movie).c_str());
     if (movie.Fault)
-        std::printf("%sdamaged      %s (%s)\n", in, movie.Fault->c_str(), FramesBeforeFault(movie).c_str());
-    if (!PlacesDrawable(movie)) std::printf("%swarning: %s\n", in, NothingDrawnWarning(movie).c_str());
+        std::printf("%sdamaged      %s (%s)\n", in, movie.Fault->c_str(), kv::authoring::FramesBeforeFault(movie).c_str());
+    if (!kv::authoring::PlacesDrawable(movie))
+        std::printf("%swarning: %s\n", in, kv::authoring::NothingDrawnWarning(movie).c_str());
 }
 
 int MovieCommand(const std::vector<std::string>& argv) {
@@ -336,7 +234,7 @@ int MovieCommand(const std::vector<std::string>& argv) {
     if (int64_t{width} * height > kMaxPixels || width > kv::kMaxPngSide || height > kv::kMaxPngSide)
         throw kv::Error(kv::Format("%s: a %dx%d picture is too large to draw: give a smaller --size", name.c_str(),
                                    width, height));
-    if (movie->Fault) Warn(name, FaultWarning(*movie));
+    if (movie->Fault) Warn(name, kv::authoring::FaultWarning(*movie));
 
     std::optional<ContactSheet> sheet;
     if (args.Has("sheet")) sheet.emplace(width, height, frames.size());

@@ -1,6 +1,5 @@
 #pragma once
-// What kvpack tells about a movie outside kvpack movie: the facts kvpack inspect prints,
-// and the warnings kvpack build gives about a movie the built-in player cannot show.
+// What kvpack tells about a movie outside kvpack movie: the facts kvpack inspect prints.
 #include <string>
 #include <vector>
 
@@ -19,15 +18,5 @@ int StagePixels(int twips);
 // what the built-in player does not play, the fault where reading stopped, and a
 // warning when the player would draw nothing of it.
 void PrintMovieFacts(const kv::movies::Movie& movie, const std::string& indent);
-
-// Whether some frame of the main timeline places a character the built-in player draws:
-// a shape or morph, a bitmap, a text, an edit text drawn from font outlines, a button
-// whose up state holds one of these, or a sprite whose frames place one. Masks do not
-// count: they only clip. A cheap walk of the definitions; nothing is drawn.
-bool PlacesDrawable(const kv::movies::Movie& movie);
-
-// The warnings kvpack build gives about a movie, each a sentence without the name: the
-// movie draws nothing the built-in player shows, or it is damaged.
-std::vector<std::string> MovieWarnings(const kv::movies::Movie& movie);
 
 }  // namespace kvpack
