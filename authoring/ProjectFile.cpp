@@ -155,7 +155,7 @@ Project OpenProject(const fs::path& file) {
     Json j;
     try {
         j = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // also a number too large to hold
         std::string what = e.what();
         if (auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos) what.erase(0, end + 2);
         r.Fail("not a show project file (" + what + ")");

@@ -2,6 +2,7 @@
 // refused with its name.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "TempDir.h"
@@ -9,6 +10,25 @@
 #include "common/Files.h"
 
 namespace kv::authoring {
+
+// A project in failure messages, member by member.
+void PrintTo(const Project& p, std::ostream* out) {
+    auto paths = [&](const char* name, const std::vector<std::filesystem::path>& list) {
+        *out << name << ":";
+        for (const auto& f : list) *out << " " << f;
+        *out << "\n";
+    };
+    *out << "kind " << static_cast<int>(p.Kind) << "\n";
+    paths("pictures", p.Pictures);
+    paths("flash", p.Flash);
+    paths("music", p.Music);
+    *out << "player movie " << p.PlayerMovie.value_or("-") << ", frame tile " << p.FrameTile.value_or("-")
+         << ", use frame " << p.UseFrame << ", interval " << p.IntervalSeconds << ", quit "
+         << static_cast<int>(p.Quit) << ", design " << p.Design.Screen << " " << p.Design.Width << "x"
+         << p.Design.Height << ", no resize " << p.NoResize << ", effects " << (p.Effects.All ? "all" : "");
+    for (int s : p.Effects.Styles) *out << " " << s;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,13 +75,17 @@ TEST(ProjectFile, RoundTripWithTheFolderMoved) {
     fs::rename(first, moved);
     EXPECT_EQ(OpenProject(moved / "Holiday.kvshow"), Everything(moved, elsewhere));
 
-    // And the defaults come back as defaults; a path opened as given relative to the
-    // current folder is saved relative to the project's.
+    // And the defaults come back as defaults; a path given relative to the current
+    // folder is saved relative to the project's.
     Project plain;
-    plain.Pictures = {dir.path() / "a.jpg", fs::relative(dir.path() / "sub" / "b.jpg")};
+    plain.Pictures = {dir.path() / "a.jpg", fs::path("sub") / "b.jpg"};
+    const fs::path current = fs::current_path();
+    fs::current_path(moved);
     SaveProject(plain, dir.path() / "plain.kvshow");
+    fs::current_path(current);
+    EXPECT_NE(Text(dir.path() / "plain.kvshow").find("\"moved/sub/b.jpg\""), std::string::npos);
     Project expected = plain;
-    expected.Pictures[1] = dir.path() / "sub" / "b.jpg";
+    expected.Pictures[1] = moved / "sub" / "b.jpg";
     EXPECT_EQ(OpenProject(dir.path() / "plain.kvshow"), expected);
 }
 
@@ -75,6 +99,7 @@ TEST(ProjectFile, BadFilesNameTheFileAndTheFault) {
     } cases[] = {
         {"{\"format\": ", "not a show project file (parse error at line 1, column 12"},
         {"[1, 2]", "not a show project file (no \"format\""},
+        {head + R"(, "interval": 1e99999})", "not a show project file (number overflow"},
         {R"({"format": "Kestrelview show"})", "gives no format version"},
         {R"({"format": "Kestrelview show", "version": 2})", "project format version 2 is not known"},
         {R"({"format": "Kestrelview show", "version": "1"})", "\"version\" must be a whole number"},
