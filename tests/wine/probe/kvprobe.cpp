@@ -7,6 +7,7 @@
 // what was asked for was found or done, 1 when not (a wait that timed out), 2 on bad use.
 #include <windows.h>
 #include <mmsystem.h>
+#include <commctrl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -233,6 +234,41 @@ int CmdChildren(const Options& o) {
     for (HWND hwnd : ChildWindows(parent))
         Print(HandleText(hwnd) + L"\t" + WindowClass(hwnd) + L"\t" + WindowText(hwnd) + L"\t" +
               RectText(hwnd) + L"\t" + (IsWindowVisible(hwnd) ? L"visible" : L"hidden"));
+    return 0;
+}
+
+// The items of a list view (of any process), one line each in order: index, text, and
+// "selected" or "-". The texts are read through memory in the list view's process.
+int CmdListItems(const Options& o) {
+    if (o.positional.empty()) Usage(L"list-items needs a list view's handle");
+    HWND list = ParseWindow(o.positional[0]);
+    if (!IsWindow(list)) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return 1;
+    constexpr int kChars = 512;
+    const SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<uint8_t*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) {
+        CloseHandle(process);
+        return 1;
+    }
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.cchTextMax = kChars;
+        item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(remote));
+        wchar_t text[kChars] = {};
+        ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text - sizeof(wchar_t), nullptr);
+        const bool selected = SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_SELECTED) & LVIS_SELECTED;
+        Print(std::to_wstring(i) + L"\t" + text + L"\t" + (selected ? L"selected" : L"-"));
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
     return 0;
 }
 
@@ -502,6 +538,7 @@ void PrintHelp() {
           L"  wait-gone (HWND | --pid N) [--timeout MS]\n"
           L"  find-text TEXT [--timeout MS]\n"
           L"  children HWND\n"
+          L"  list-items HWND\n"
           L"  press HWND BUTTONTEXT\n"
           L"  send-syscommand HWND HEX\n"
           L"  host W H [--until FILE]\n"
@@ -531,6 +568,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"find-text") return CmdFindText(o);
     if (command == L"children") return CmdChildren(o);
     if (command == L"press") return CmdPress(o);
+    if (command == L"list-items") return CmdListItems(o);
     if (command == L"send-syscommand") return CmdSendSysCommand(o);
     if (command == L"host") return CmdHost(o);
     if (command == L"tray") return CmdTray(o);

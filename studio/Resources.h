@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of the studio program.
+#define kStudioIcon 1

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The studio driven as a user drives it: started with a folder of photographs, a picture
+# moved up, the interval typed, the screensaver built through the system's save dialog;
+# the built file is what kvpack build makes from the same pictures in the same order. A
+# build into a folder that does not exist shows the error and leaves nothing.
+#   bash tests/wine/studio.test.sh WINE_ENV STATE BINDIR
+set -uo pipefail
+. "$(dirname "$0")/gui-lib.sh"
+gui_init "$@"
+[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
+kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
+
+TITLE='Kestrelview Studio'
+# The first 12 photographs, in a folder of their own.
+mkdir -p "$WORK/photos" "$WORK/out"
+mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 12)
+for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
+
+# locate TEXT: the main window's visible child whose text (without its & marks) is TEXT;
+# sets CX CY (its centre) and CL CT CW CH.
+locate() {
+  local line
+  line=$(probe children "$WIN" | awk -F'\t' -v t="$1" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
+  [ -n "$line" ] || { echo "no control '$1'" >&2; return 1; }
+  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
+  CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
+}
+click_on() { locate "$1" && mouse_to "$CX" "$CY" && click 1 && sleep 0.3; }
+# The list's item texts in order, one a line.
+list_names() { probe list-items "$LIST" | cut -f2; }
+list_count() { [ "$(list_names | wc -l)" -eq "$1" ]; }
+# The studio's message box (a dialog under the program's title): sets BOX and BOX_TEXT.
+wait_box() {
+  local found
+  found=$(probe wait-window --class '#32770' --text "$TITLE" --visible --timeout "${1:-60000}") || return 1
+  BOX=$(cut -f1 <<<"$found")
+  BOX_TEXT=$(probe children "$BOX")  # the text's lines are lines of their own here
+}
+# save_as WINDOWS-PATH: the save dialog is there; the path typed into its name box, Enter.
+save_as() {
+  local found dlg xw
+  found=$(probe wait-window --text 'Save As' --visible --timeout 20000) || return 1
+  dlg=$(cut -f1 <<<"$found")
+  xw=$(xdotool search --name '^Save As$' | head -n 1)
+  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
+  sleep 0.5
+  key ctrl+a
+  xdotool type --delay 20 "$1"
+  sleep 0.3
+  key Return
+  probe wait-gone "$dlg" --timeout 20000 >/dev/null
+}
+focus_studio() {
+  local xw
+  xw=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  [ -n "$xw" ] && xdotool windowactivate --sync "$xw" 2>/dev/null
+  sleep 0.3
+}
+
+start_program "$BINDIR/studio.exe" "$(winpath "$WORK/photos")"
+STUDIO_PID=$PROGRAM_PID
+found=$(probe wait-window --text "$TITLE" --visible --timeout 30000) || { fail "no studio window"; finish; }
+WIN=$(cut -f1 <<<"$found")
+LIST=$(probe children "$WIN" | awk -F'\t' '$2 == "SysListView32" {print $1; exit}')
+[ -n "$LIST" ] || { fail "no list view"; finish; }
+
+# The folder on the command line fills the list in name order.
+check "12 pictures in the list" poll 20 list_count 12
+expect "the list in name order" "$(list_names | paste -sd,)" "$(printf '%s\n' "${names[@]}" | paste -sd,)"
+sleep 3  # the thumbnails come in the background
+shot thumbnails >/dev/null
+
+# The second picture selected with the mouse and moved up with the button.
+focus_studio
+IFS=, read -r LL LT LW LH <<<"$(probe children "$WIN" | awk -F'\t' -v h="$LIST" '$1 == h {print $4}')"
+mouse_to $((LL + 176 + 88)) $((LT + 70)) && click 1 && sleep 0.3
+expect "the second picture selected" "$(probe list-items "$LIST" | awk -F'\t' '$3 == "selected" {print $2}')" "${names[1]}"
+click_on "Move up"
+order=("${names[1]}" "${names[0]}" "${names[@]:2}")
+expect "the second picture moved up" "$(list_names | paste -sd,)" "$(printf '%s\n' "${order[@]}" | paste -sd,)"
+# Ctrl+Down moves the selected picture back down, Ctrl+Up up again.
+key ctrl+Down && sleep 0.3
+expect "Ctrl+Down moves it down" "$(list_names | head -n 2 | paste -sd,)" "${names[0]},${names[1]}"
+key ctrl+Up && sleep 0.3
+expect "Ctrl+Up moves it up" "$(list_names | head -n 2 | paste -sd,)" "${names[1]},${names[0]}"
+
+# The interval typed into its box.
+locate_edit() {
+  local line
+  line=$(probe children "$WIN" | awk -F'\t' '$2 == "Edit" && $5 == "visible" {print; exit}')
+  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
+}
+locate_edit && mouse_to $((CL + 10)) $((CT + CH / 2)) && click 1
+key End shift+Home && xdotool type 5
+sleep 0.3
+
+# Build through the save dialog.
+out="$WORK/out/Holiday.scr"
+click_on "Build screensaver…"
+save_as "$(winpath "$out")" || fail "the save dialog did not take the name"
+shot building >/dev/null
+if wait_box 120000; then
+  shot built >/dev/null
+  check "the success message" grep -qF "	The screensaver is ready:" <<<"$BOX_TEXT"
+  check "the success message names the file" grep -qxF "$(winpath "$out")" <<<"$BOX_TEXT"
+  probe press "$BOX" OK >/dev/null
+  probe wait-gone "$BOX" --timeout 10000 >/dev/null
+else
+  fail "no message after the build"
+fi
+if [ -f "$out" ]; then
+  kvpack inspect "$out" >"$WORK/inspect.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/inspect.txt")"
+  check "the package holds 12 pictures" grep -Eq 'PictureCount +12$' "$WORK/inspect.txt"
+  check "the package holds the interval" grep -Eq 'IntervalSeconds +5$' "$WORK/inspect.txt"
+  # kvpack build with the same pictures in the same order and the same settings.
+  args=()
+  for n in "${order[@]}"; do args+=("$WORK/photos/$n"); done
+  kvpack build --out "$WORK/same.scr" --program "$BINDIR/showcase.scr" --interval 5 --pictures "${args[@]}" >/dev/null ||
+    fail "kvpack build"
+  check "the studio's build equals kvpack build's byte for byte" cmp -s "$out" "$WORK/same.scr"
+else
+  fail "no screensaver file was built"
+fi
+
+# A folder that does not exist: the error is shown and nothing is left.
+focus_studio
+bad="$WORK/missing/Holiday.scr"
+click_on "Build screensaver…"
+save_as "$(winpath "$bad")" || fail "the save dialog did not take the missing folder's name"
+if wait_box 60000; then
+  shot build-error >/dev/null
+  check "the error names the file" grep -qF "$(winpath "$WORK/missing")" <<<"$BOX_TEXT"
+  probe press "$BOX" OK >/dev/null
+else
+  fail "no error box for a folder that does not exist"
+fi
+check "nothing is left of the failed build" test ! -e "$WORK/missing"
+check "the studio still runs" running "$STUDIO_PID"
+expect "the out folder holds the one screensaver" "$(ls "$WORK/out")" "Holiday.scr"
+
+finish
