@@ -106,5 +106,5 @@ if(NOT KV_WINDOWS)
     ENVIRONMENT "KV_ROOT=${KV_ROOT};KV_MOVIE_FIXTURES=${KV_MOVIE_FIXTURES}")
 elseif(NOT KV_WIN64)
   add_test(NAME win32.programs
-    COMMAND bash ${KV_ROOT}/tests/win32-check.sh ${CMAKE_BINARY_DIR}/bin kvpack.exe showcase.scr deployer.exe)
+    COMMAND bash ${KV_ROOT}/tests/win32-check.sh ${CMAKE_BINARY_DIR}/bin kvpack.exe showcase.scr deployer.exe studio.exe)
 endif()

@@ -36,12 +36,13 @@ wait_box() {
   BOX=$(cut -f1 <<<"$found")
   BOX_TEXT=$(probe children "$BOX")  # the text's lines are lines of their own here
 }
-# save_as WINDOWS-PATH: the save dialog is there; the path typed into its name box, Enter.
+# save_as WINDOWS-PATH [TITLE]: the save dialog (or the one of that title) is there; the
+# path typed into its name box, Enter.
 save_as() {
-  local found dlg xw
-  found=$(probe wait-window --text 'Save As' --visible --timeout 20000) || return 1
+  local found dlg xw title=${2:-Save As}
+  found=$(probe wait-window --text "$title" --visible --timeout 20000) || return 1
   dlg=$(cut -f1 <<<"$found")
-  xw=$(xdotool search --name '^Save As$' | head -n 1)
+  xw=$(xdotool search --name "^$title\$" | head -n 1)
   [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
   sleep 0.5
   key ctrl+a
@@ -137,5 +138,37 @@ fi
 check "nothing is left of the failed build" test ! -e "$WORK/missing"
 check "the studio still runs" running "$STUDIO_PID"
 expect "the out folder holds the one screensaver" "$(ls "$WORK/out")" "Holiday.scr"
+
+# The project saved with Ctrl+S: the pictures in the new order, relative to the project
+# file, and the interval.
+focus_studio
+key ctrl+s
+save_as "$(winpath "$WORK/Holiday.kvshow")" || fail "the project's save dialog"
+poll 10 test -f "$WORK/Holiday.kvshow"
+expect "the project file" "$(python3 -c '
+import json, sys
+p = json.load(open(sys.argv[1]))
+print(",".join(p["pictures"]), p["interval"], p["effects"], p["design"])' "$WORK/Holiday.kvshow" 2>&1)" \
+  "$(printf 'photos/%s\n' "${order[@]}" | paste -sd,) 5 all screen"
+
+# Two more pictures through the open dialog: its folder typed first, then both names.
+mkdir -p "$WORK/more"
+cp "$PHOTOS/${names[2]}" "$WORK/more/b.jpg" && cp "$PHOTOS/${names[3]}" "$WORK/more/a.jpg"
+focus_studio
+click_on "Add pictures…"
+if found=$(probe wait-window --text Open --visible --timeout 20000); then
+  xw=$(xdotool search --name '^Open$' | head -n 1)
+  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
+  sleep 0.5
+  xdotool type --delay 20 "$(winpath "$WORK/more")"
+  key Return && sleep 1
+  xdotool type --delay 20 '"b.jpg" "a.jpg"'
+  key Return
+  probe wait-gone "$(cut -f1 <<<"$found")" --timeout 20000 >/dev/null || fail "the open dialog stays"
+else
+  fail "no open dialog"
+fi
+check "the open dialog adds two pictures" poll 10 list_count 14
+expect "the added pictures come last, in name order" "$(list_names | tail -n 2 | paste -sd,)" "a.jpg,b.jpg"
 
 finish
