@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "framework/Forms.h"
+#include "framework/PlayerControl.h"
+#include "package/StyleList.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Orientation.h"
 #include "graphics/Resample.h"
@@ -70,18 +73,20 @@ enum : int {
 constexpr int kThumbWidth = 160;
 constexpr int kThumbHeight = 120;
 
+constexpr int kPreviewSide = 224;  // the preview pane's longer side at 96 dots per inch
+
 struct Thumbnail {
     uint32_t Key = 0;
     uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
     Bitmap Picture;  // kThumbWidth x kThumbHeight
+    Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview
 };
 
-// The picture as the show will show it on a screen of the design's proportions, shrunk
-// into a thumbnail: upright, fitted into that screen, black where it does not reach.
-Bitmap MakeThumbnail(const fs::path& file, int designWidth, int designHeight) {
-    Bitmap thumb(kThumbWidth, kThumbHeight);
-    const auto [screenW, screenH] = FitWithin(designWidth, designHeight, kThumbWidth, kThumbHeight);
-    const Bytes data = ReadFileBytes(file);
+// The picture as the show shows it on a screen of the design's proportions, that screen
+// fitted into boxWidth x boxHeight: upright, fitted, black where the picture does not reach.
+Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight) {
+    const auto [screenW, screenH] = FitWithin(designWidth, designHeight, boxWidth, boxHeight);
+    Bitmap screen(screenW, screenH);
     Bitmap picture = DecodeImageAtLeast(data, screenW, screenH);
     if (SniffImageFormat(data) == ImageFormat::Jpeg) {
         const int orientation = ReadJpegOrientation(data);
@@ -89,25 +94,30 @@ Bitmap MakeThumbnail(const fs::path& file, int designWidth, int designHeight) {
     }
     const auto [w, h] = FitWithin(picture.Width(), picture.Height(), screenW, screenH);
     const Bitmap fitted = ScaleBitmap(picture, w, h);
-    const int x0 = (kThumbWidth - w) / 2, y0 = (kThumbHeight - h) / 2;
+    const int x0 = (screenW - w) / 2, y0 = (screenH - h) / 2;
     for (int y = 0; y < h; ++y)
-        std::copy_n(fitted.ScanLine(y), static_cast<size_t>(w) * 4, thumb.ScanLine(y0 + y) + x0 * 4);
-    // The screen's edge, so that the proportions show against the list's background.
-    const int sx = (kThumbWidth - screenW) / 2, sy = (kThumbHeight - screenH) / 2;
-    for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < kThumbWidth; ++x) {
-            const bool inside = x >= sx && x < sx + screenW && y >= sy && y < sy + screenH;
-            uint8_t* p = thumb.ScanLine(y) + x * 4;
-            if (!inside) p[0] = p[1] = p[2] = 0xFF;
-            p[3] = 0xFF;
-        }
+        std::copy_n(fitted.ScanLine(y), static_cast<size_t>(w) * 4, screen.ScanLine(y0 + y) + x0 * 4);
+    for (int y = 0; y < screenH; ++y)
+        for (int x = 0; x < screenW; ++x) screen.ScanLine(y)[x * 4 + 3] = 0xFF;
+    return screen;
+}
+
+// The thumbnail: the screen shrunk into the middle of a white tile.
+Bitmap MakeThumbnail(const Bytes& data, int designWidth, int designHeight) {
+    Bitmap thumb(kThumbWidth, kThumbHeight);
+    std::fill_n(thumb.Bits(), thumb.SizeBytes(), uint8_t{0xFF});
+    const Bitmap screen = MakeScreen(data, designWidth, designHeight, kThumbWidth, kThumbHeight);
+    const int x0 = (kThumbWidth - screen.Width()) / 2, y0 = (kThumbHeight - screen.Height()) / 2;
+    for (int y = 0; y < screen.Height(); ++y)
+        std::copy_n(screen.ScanLine(y), screen.Stride(), thumb.ScanLine(y0 + y) + x0 * 4);
     return thumb;
 }
 
 // Makes thumbnails one after another on a thread of its own and posts each to the window.
 class ThumbnailMaker {
 public:
-    explicit ThumbnailMaker(HWND window) : window_(window), thread_([this] { Run(); }) {}
+    ThumbnailMaker(HWND window, int previewSide)
+        : window_(window), previewSide_(previewSide), thread_([this] { Run(); }) {}
     ~ThumbnailMaker() {
         {
             std::lock_guard lock(mutex_);
@@ -145,7 +155,9 @@ private:
             thumb->Key = job.Key;
             thumb->Generation = job.Generation;
             try {
-                thumb->Picture = MakeThumbnail(job.File, job.DesignWidth, job.DesignHeight);
+                const Bytes data = ReadFileBytes(job.File);
+                thumb->Picture = MakeThumbnail(data, job.DesignWidth, job.DesignHeight);
+                thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, previewSide_, previewSide_);
             } catch (...) {
                 continue;  // the item keeps its placeholder; the build names the file
             }
@@ -153,6 +165,7 @@ private:
         }
     }
     HWND window_;
+    const int previewSide_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
@@ -184,6 +197,7 @@ public:
                 return;
             }
             thumbs_.reset();
+            preview_.reset();  // its transition ends while its window is still there
         };
     }
     ~StudioForm() override {
@@ -267,10 +281,17 @@ private:
         status_ = Make(L"STATIC", L"Add pictures, put them in order, then build the screensaver.",
                        SS_LEFT | SS_CENTERIMAGE | SS_ENDELLIPSIS, IdStatus);
         cancel_button_ = Button(L"Cancel", IdCancel);
+        previewLabel_ = Make(L"STATIC", L"Preview: select a picture", SS_LEFT | SS_NOPREFIX, IdLabel);
+        preview_ = std::make_unique<TPlayerControl>(this);
+        preview_->CreateHandle();
+        TTransitionPlayer& player = preview_->Player();
+        player.SetAutoSize(false);
+        player.SetCenter(true);
+        player.SetColor(0xFF000000);
         ShowWindow(cancel_button_, SW_HIDE);
 
         DragAcceptFiles(Handle(), TRUE);
-        thumbs_ = std::make_unique<ThumbnailMaker>(Handle());
+        thumbs_ = std::make_unique<ThumbnailMaker>(Handle(), S(kPreviewSide));
         Layout();
         UpdateButtons();
         if (!startInputs_.empty()) Guarded([&] { AddFiles(authoring::CollectPictures(startInputs_)); });
@@ -313,6 +334,14 @@ private:
         MoveWindow(open_, sx, y, side, bh, TRUE);
         y += bh + gap;
         MoveWindow(save_, sx, y, side, bh, TRUE);
+        y += bh + S(16);
+        MoveWindow(previewLabel_, sx, y, side, 2 * lh, TRUE);  // a long style name takes two lines
+        y += 2 * lh + S(2);
+        if (preview_) {
+            const auto [dw, dh] = DesignBox();
+            const auto [pw, ph] = FitWithin(dw, dh, side, side);
+            preview_->SetBounds(sx + (side - pw) / 2, y, pw, ph);
+        }
         // The build bar along the bottom.
         const int buildW = S(170), cancelW = S(90), progressW = S(240);
         MoveWindow(build_, W - m - buildW, bottomBar, buildW, bh, TRUE);
@@ -380,6 +409,7 @@ private:
 
     // Refills the list view from items_ with the thumbnails already made, selecting one.
     void Refill(int select) {
+        refilling_ = true;
         SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
         ListView_DeleteAllItems(list_);
         for (size_t i = 0; i < items_.size(); ++i) {
@@ -394,6 +424,7 @@ private:
             ListView_InsertItem(list_, &item);
         }
         SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+        refilling_ = false;
         if (select >= 0 && select < static_cast<int>(items_.size())) {
             ListView_SetItemState(list_, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             ListView_EnsureVisible(list_, select, FALSE);
@@ -409,11 +440,45 @@ private:
         shownDesign_ = text;
         ++generation_;
         imageOf_.clear();
+        screens_.clear();
+        Layout();
         ImageList_Remove(images_, -1);
         AddImage(Placeholder());
         Refill(Selected());
         const auto [dw, dh] = DesignBox();
         for (const auto& item : items_) thumbs_->Request(item.Key, generation_, item.File, dw, dh);
+    }
+
+    // The selected picture comes in through a transition from the one before it (the
+    // last one for the first), in a style the show may draw.
+    void Preview() {
+        const int i = Selected();
+        if (!preview_ || i < 0) return;
+        const auto now = screens_.find(items_[i].Key);
+        if (now == screens_.end()) return;  // its picture is still being made
+        const int before = i > 0 ? i - 1 : static_cast<int>(items_.size()) - 1;
+        const auto then = screens_.find(items_[before].Key);
+        TTransitionPlayer& player = preview_->Player();
+        player.Stop();
+        if (then != screens_.end()) {
+            // The picture before, shown at once.
+            player.SetManual(true);
+            player.SetPicture(then->second);
+            player.Execute();
+            player.SetProgress(100);
+            player.Stop();
+            player.SetManual(false);
+        }
+        int style = 0;
+        if (SendMessageW(noEffects_, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+            do style = 1 + static_cast<int>(styleDraw_() % 118);
+            while (IsExcludedStyle(style));
+        }
+        player.SetStyle(style);
+        player.SetPicture(now->second);
+        player.Execute();
+        const std::wstring name = style == 0 ? L"a plain cut" : Widen(player.StyleName());
+        SetWindowTextW(previewLabel_, (L"Preview: " + name).c_str());
     }
 
     int Selected() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }
@@ -743,7 +808,12 @@ private:
                 return false;
             case WM_NOTIFY: {
                 auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-                if (hdr->hwndFrom == list_ && hdr->code == LVN_ITEMCHANGED) UpdateButtons();
+                if (hdr->hwndFrom == list_ && hdr->code == LVN_ITEMCHANGED) {
+                    UpdateButtons();
+                    const auto* change = reinterpret_cast<NMLISTVIEW*>(lParam);
+                    if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) && !refilling_)
+                        Preview();
+                }
                 result = 0;
                 return true;
             }
@@ -760,6 +830,7 @@ private:
                 }
                 const int image = AddImage(thumb->Picture);
                 imageOf_[thumb->Key] = image;
+                screens_[thumb->Key] = std::move(thumb->Screen);
                 LVFINDINFOW find{};
                 find.flags = LVFI_PARAM;
                 find.lParam = thumb->Key;
@@ -819,6 +890,11 @@ private:
     HIMAGELIST images_ = nullptr;
     std::vector<Item> items_;
     std::map<uint32_t, int> imageOf_;
+    std::map<uint32_t, Bitmap> screens_;  // each picture as the preview shows it
+    std::unique_ptr<TPlayerControl> preview_;
+    HWND previewLabel_ = nullptr;
+    std::minstd_rand styleDraw_{std::random_device{}()};
+    bool refilling_ = false;
     uint32_t lastKey_ = 0;
     uint32_t generation_ = 0;
     std::wstring shownDesign_ = L"The screen";

@@ -74,7 +74,16 @@ shot thumbnails >/dev/null
 # The second picture selected with the mouse and moved up with the button.
 focus_studio
 IFS=, read -r LL LT LW LH <<<"$(probe children "$WIN" | awk -F'\t' -v h="$LIST" '$1 == h {print $4}')"
-mouse_to $((LL + 176 + 88)) $((LT + 70)) && click 1 && sleep 0.3
+mouse_to $((LL + 176 + 88)) $((LT + 70)) && click 1
+# The preview pane brings the selected picture in from the one before it.
+early=$(shot preview-transition)
+sleep 3
+late=$(shot preview-done)
+IFS=, read -r PL PT PW PH <<<"$(probe children "$WIN" | awk -F'\t' '$2 == "KestrelviewWindow" && $5 == "visible" {print $4; exit}')"
+check "the preview pane moves during the transition" differs "$early" "$late" "$PL" "$PT" "$PW" "$PH"
+check "the preview pane ends on a picture" not_black "$late" "$PL" "$PT" "$PW" "$PH"
+check "the preview names the transition's style" \
+  test "$(probe children "$WIN" | awk -F'\t' '$3 ~ /^Preview: / && $3 != "Preview: select a picture" {n++} END {print n + 0}')" -eq 1
 expect "the second picture selected" "$(probe list-items "$LIST" | awk -F'\t' '$3 == "selected" {print $2}')" "${names[1]}"
 click_on "Move up"
 order=("${names[1]}" "${names[0]}" "${names[@]:2}")
