@@ -73,7 +73,7 @@ enum : int {
 constexpr int kThumbWidth = 160;
 constexpr int kThumbHeight = 120;
 
-constexpr int kPreviewSide = 224;  // the preview pane's longer side at 96 dots per inch
+constexpr int kPreviewSide = 220;  // the preview pane's longer side at 96 dots per inch (the side column's width)
 
 struct Thumbnail {
     uint32_t Key = 0;
@@ -103,28 +103,32 @@ Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxW
 }
 
 // The thumbnail: the screen shrunk into the middle of a white tile.
-Bitmap MakeThumbnail(const Bytes& data, int designWidth, int designHeight) {
+Bitmap MakeThumbnail(const Bitmap& large) {
     Bitmap thumb(kThumbWidth, kThumbHeight);
     std::fill_n(thumb.Bits(), thumb.SizeBytes(), uint8_t{0xFF});
-    const Bitmap screen = MakeScreen(data, designWidth, designHeight, kThumbWidth, kThumbHeight);
+    const auto [w, h] = FitWithin(large.Width(), large.Height(), kThumbWidth, kThumbHeight);
+    const Bitmap screen = ScaleBitmap(large, w, h);
     const int x0 = (kThumbWidth - screen.Width()) / 2, y0 = (kThumbHeight - screen.Height()) / 2;
     for (int y = 0; y < screen.Height(); ++y)
         std::copy_n(screen.ScanLine(y), screen.Stride(), thumb.ScanLine(y0 + y) + x0 * 4);
     return thumb;
 }
 
-// Makes thumbnails one after another on a thread of its own and posts each to the window.
+// Makes thumbnails on threads of its own (one a core, a few at most) and posts each to the
+// window as it is done.
 class ThumbnailMaker {
 public:
-    ThumbnailMaker(HWND window, int previewSide)
-        : window_(window), previewSide_(previewSide), thread_([this] { Run(); }) {}
+    ThumbnailMaker(HWND window, int previewSide) : window_(window), previewSide_(previewSide) {
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
+    }
     ~ThumbnailMaker() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        for (auto& t : threads_) t.join();
     }
     void Request(uint32_t key, uint32_t generation, fs::path file, int designWidth, int designHeight) {
         {
@@ -156,10 +160,12 @@ private:
             thumb->Generation = job.Generation;
             try {
                 const Bytes data = ReadFileBytes(job.File);
-                thumb->Picture = MakeThumbnail(data, job.DesignWidth, job.DesignHeight);
-                thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, previewSide_, previewSide_);
+                // One decode for both: the preview's screen, and the thumbnail from it.
+                thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, std::max(previewSide_, kThumbWidth),
+                                           std::max(previewSide_, kThumbWidth));
+                thumb->Picture = MakeThumbnail(thumb->Screen);
             } catch (...) {
-                continue;  // the item keeps its placeholder; the build names the file
+                thumb->Picture = Bitmap();  // the item keeps its placeholder; the build names the file
             }
             if (PostMessageW(window_, WM_THUMBNAIL, 0, reinterpret_cast<LPARAM>(thumb.get()))) thumb.release();
         }
@@ -170,7 +176,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 
@@ -242,7 +248,7 @@ private:
         images_ = ImageList_Create(kThumbWidth, kThumbHeight, ILC_COLOR32, 16, 16);
         AddImage(Placeholder());
         ListView_SetImageList(list_, images_, LVSIL_NORMAL);
-        ListView_SetIconSpacing(list_, kThumbWidth + S(16), kThumbHeight + S(40));
+        ListView_SetIconSpacing(list_, kThumbWidth + S(10), kThumbHeight + S(40));
         add_ = Button(L"&Add pictures\u2026", IdAdd);
         up_ = Button(L"Move &up", IdUp);
         down_ = Button(L"Move do&wn", IdDown);
@@ -302,7 +308,7 @@ private:
         if (!list_) return;
         RECT rc;
         GetClientRect(Handle(), &rc);
-        const int m = S(10), gap = S(6), bh = S(26), side = S(220), lh = S(20);
+        const int m = S(10), gap = S(6), bh = S(26), side = S(kPreviewSide), lh = S(20);
         const int W = rc.right, H = rc.bottom;
         const int listRight = W - m - side - m;
         const int bottomBar = H - m - bh;
@@ -402,9 +408,10 @@ private:
             item.lParam = key;
             ListView_InsertItem(list_, &item);
             thumbs_->Request(key, generation_, file, dw, dh);
+            ++pending_;
         }
         UpdateButtons();
-        Status(std::to_wstring(items_.size()) + L" pictures.");
+        PicturesStatus();
     }
 
     // Refills the list view from items_ with the thumbnails already made, selecting one.
@@ -446,7 +453,11 @@ private:
         AddImage(Placeholder());
         Refill(Selected());
         const auto [dw, dh] = DesignBox();
-        for (const auto& item : items_) thumbs_->Request(item.Key, generation_, item.File, dw, dh);
+        pending_ = 0;
+        for (const auto& item : items_) {
+            thumbs_->Request(item.Key, generation_, item.File, dw, dh);
+            ++pending_;
+        }
     }
 
     // The selected picture comes in through a transition from the one before it (the
@@ -495,7 +506,7 @@ private:
         if (i < 0) return;
         items_.erase(items_.begin() + i);
         Refill(std::min(i, static_cast<int>(items_.size()) - 1));
-        Status(std::to_wstring(items_.size()) + L" pictures.");
+        PicturesStatus();
     }
 
     void UpdateButtons() {
@@ -513,6 +524,10 @@ private:
     }
 
     void Status(const std::wstring& text) { SetWindowTextW(status_, text.c_str()); }
+    void PicturesStatus() {
+        Status(std::to_wstring(items_.size()) + L" pictures" +
+               (pending_ ? L" (making " + std::to_wstring(pending_) + L" thumbnails\u2026)" : L"."));
+    }
 
     std::optional<authoring::DesignSize> ReadDesign() const {
         std::string text = Narrow(WindowText(design_));
@@ -562,10 +577,9 @@ private:
         const std::wstring design =
             p.Design.Screen ? L"The screen" : std::to_wstring(p.Design.Width) + L"x" + std::to_wstring(p.Design.Height);
         SetWindowTextW(design_, design.c_str());
-        if (design != shownDesign_) {
-            shownDesign_ = design;
-            ++generation_;
-        }
+        shownDesign_ = design;
+        ++generation_;  // what is still being made belongs to the pictures before
+        pending_ = 0;
         const bool none = !p.Effects.All && p.Effects.Styles == std::vector<int>{0};
         SendMessageW(allEffects_, BM_SETCHECK, none ? BST_UNCHECKED : BST_CHECKED, 0);
         SendMessageW(noEffects_, BM_SETCHECK, none ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -824,7 +838,11 @@ private:
                 return true;
             case WM_THUMBNAIL: {
                 std::unique_ptr<Thumbnail> thumb(reinterpret_cast<Thumbnail*>(lParam));
-                if (thumb->Generation != generation_) {
+                if (thumb->Generation == generation_ && pending_ > 0) {
+                    --pending_;
+                    if (!building_) PicturesStatus();
+                }
+                if (thumb->Picture.Empty() || thumb->Generation != generation_) {
                     result = 0;
                     return true;
                 }
@@ -895,6 +913,7 @@ private:
     HWND previewLabel_ = nullptr;
     std::minstd_rand styleDraw_{std::random_device{}()};
     bool refilling_ = false;
+    int pending_ = 0;  // thumbnails of this design size asked for and not come yet
     uint32_t lastKey_ = 0;
     uint32_t generation_ = 0;
     std::wstring shownDesign_ = L"The screen";

@@ -74,7 +74,7 @@ shot thumbnails >/dev/null
 # The second picture selected with the mouse and moved up with the button.
 focus_studio
 IFS=, read -r LL LT LW LH <<<"$(probe children "$WIN" | awk -F'\t' -v h="$LIST" '$1 == h {print $4}')"
-mouse_to $((LL + 176 + 88)) $((LT + 70)) && click 1
+mouse_to $((LL + 170 + 85)) $((LT + 70)) && click 1
 # The preview pane brings the selected picture in from the one before it.
 early=$(shot preview-transition)
 sleep 3
