@@ -180,4 +180,21 @@ fi
 check "the open dialog adds two pictures" poll 10 list_count 14
 expect "the added pictures come last, in name order" "$(list_names | tail -n 2 | paste -sd,)" "a.jpg,b.jpg"
 
+# Delete removes the selected picture.
+focus_studio
+mouse_to $((LL + 85)) $((LT + 70)) && click 1 && sleep 0.3
+key Delete
+check "Delete removes the picture" poll 5 list_count 13
+expect "the first picture is gone" "$(list_names | head -n 1)" "${order[1]}"
+
+# Ctrl+O opens the saved project again: its pictures and interval come back.
+locate_edit && mouse_to $((CL + 10)) $((CT + CH / 2)) && click 1
+key End shift+Home && xdotool type 9
+sleep 0.3
+key ctrl+o
+save_as "$(winpath "$WORK/Holiday.kvshow")" Open || fail "the project's open dialog"
+check "the project's 12 pictures" poll 10 list_count 12
+expect "the project's order" "$(list_names | paste -sd,)" "$(printf '%s\n' "${order[@]}" | paste -sd,)"
+expect "the project's interval" "$(probe children "$WIN" | awk -F'\t' '$2 == "Edit" {print $3; exit}')" "5"
+
 finish
