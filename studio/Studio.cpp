@@ -536,6 +536,7 @@ private:
         int w = 0, h = 0;
         char x = 0, rest = 0;
         if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
+        if (w < 1 || h < 1 || w > authoring::kMaxDesignSide || h > authoring::kMaxDesignSide) return std::nullopt;
         d.Screen = false;
         d.Width = w;
         d.Height = h;
@@ -556,7 +557,9 @@ private:
         const auto q = SendMessageW(quit_, CB_GETCURSEL, 0, 0);
         p.Quit = modes[q >= 0 && q < 5 ? q : 0];
         const auto d = ReadDesign();
-        if (!d) throw Error("The design size is the screen or a size like 1024x768.");
+        if (!d)
+            throw Error("The design size is the screen or a size like 1024x768 (sides 1 to " +
+                        std::to_string(authoring::kMaxDesignSide) + ").");
         p.Design = *d;
         if (SendMessageW(noEffects_, BM_GETCHECK, 0, 0) == BST_CHECKED) {
             p.Effects.All = false;
@@ -872,7 +875,10 @@ private:
                 result = 0;
                 return true;
             case WM_BUILD_DONE: BuildDone(); result = 0; return true;
-            case WM_DESIGN_CHANGED: DesignChanged(); result = 0; return true;
+            case WM_DESIGN_CHANGED:
+                Guarded([&] { DesignChanged(); });
+                result = 0;
+                return true;
             case WM_CTLCOLORSTATIC:
             case WM_CTLCOLORBTN: {
                 HDC dc = reinterpret_cast<HDC>(wParam);

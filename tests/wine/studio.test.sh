@@ -197,4 +197,27 @@ check "the project's 12 pictures" poll 10 list_count 12
 expect "the project's order" "$(list_names | paste -sd,)" "$(printf '%s\n' "${order[@]}" | paste -sd,)"
 expect "the project's interval" "$(probe children "$WIN" | awk -F'\t' '$2 == "Edit" {print $3; exit}')" "5"
 
+# A design size typed in: the preview takes its proportions; a size that cannot be is
+# refused when building, in the studio's own words.
+pane_size() { probe children "$WIN" | awk -F'\t' '$2 == "KestrelviewWindow" && $5 == "visible" {split($4, r, ","); print r[3] "x" r[4]; exit}'; }
+# The design box's own edit field: the second Edit, under the interval's.
+design_edit() {
+  IFS=, read -r CL CT CW CH <<<"$(probe children "$WIN" | awk -F'\t' '$2 == "Edit" {n++} n == 2 {print $4; exit}')"
+  mouse_to $((CL + 10)) $((CT + CH / 2)) && click 1 && sleep 0.2
+}
+focus_studio
+design_edit && key End shift+Home && xdotool type 1000x500 && key Tab
+pane_is() { [ "$(pane_size)" = "$1" ]; }
+check "the preview takes the design's proportions" poll 5 pane_is 220x110
+design_edit && key End shift+Home && xdotool type 0x500 && key Tab
+key ctrl+b
+if wait_box 20000; then
+  check "a design size that cannot be is refused" grep -qF "The design size is the screen or a size like 1024x768" <<<"$BOX_TEXT"
+  probe press "$BOX" OK >/dev/null
+else
+  fail "no message for a design size that cannot be"
+fi
+check "no save dialog for a design size that cannot be" test -z "$(probe windows | awk -F'\t' '$4 == "Save As"')"
+check "the studio still runs after it" running "$STUDIO_PID"
+
 finish
