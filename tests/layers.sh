@@ -5,14 +5,14 @@
 #   bash tests/layers.sh [ROOT]
 # Layers, from the bottom: common, graphics, {transitions, frames, package, movies,
 # formats}, {showcase/core, deployer/core, authoring}, framework, then the programs and
-# tools (showcase/, deployer/, tools/, tests/, bench/). The framework stands on the third
+# tools (showcase/, deployer/, studio/, tools/, tests/, bench/). The framework stands on the third
 # layer: the rules of the screensaver and of the installer, and the making of a show, are
 # not its to include.
 set -uo pipefail
 ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$ROOT" || exit 2
 
-folders=(common graphics transitions frames package movies formats showcase deployer authoring framework tools tests bench)
+folders=(common graphics transitions frames package movies formats showcase deployer authoring framework studio tools tests bench)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 
@@ -24,7 +24,7 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
       if (path ~ /^(transitions|frames|package|movies|formats)\//) return 2
       if (path ~ /^((showcase|deployer)\/core|authoring)\//) return 3
       if (path ~ /^framework\//) return 4
-      if (path ~ /^(showcase|deployer|tools|tests|bench)\//) return 5
+      if (path ~ /^(showcase|deployer|studio|tools|tests|bench)\//) return 5
       return -1
     }
     BEGIN {
