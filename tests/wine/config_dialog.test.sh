@@ -44,13 +44,7 @@ open_dialog() {
 }
 # The screen rectangle of the dialog's child whose text is TEXT: sets CX CY (its centre)
 # and CL CT (its top left).
-locate() {
-  local line
-  line=$(probe children "$DLG" | awk -F'\t' -v t="$1" '$3 == t && $5 == "visible" {print; exit}')
-  [ -n "$line" ] || { echo "no control '$1'" >&2; return 1; }
-  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
-  CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
-}
+locate() { locate_child "$DLG" "$1"; }
 # The child of the given window class (first one): same variables as locate.
 locate_class() {
   local line
@@ -59,7 +53,7 @@ locate_class() {
   IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
   CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
 }
-click_on() { locate "$1" && mouse_to "$CX" "$CY" && click 1 && sleep 0.3; }
+click_on() { click_child "$DLG" "$1"; }
 # Keyboard input goes to the dialog's window.
 focus_dialog() {
   local xw

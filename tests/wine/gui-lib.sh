@@ -186,6 +186,20 @@ differs() {
   awk -v m="${mae:-0}" 'BEGIN { exit !(m * 255 > 2) }'
 }
 
+# --- windows' controls ----------------------------------------------------------------
+
+# locate_child WINDOW TEXT: the window's visible child whose text (without its & marks)
+# is TEXT; sets CX CY (its centre on the screen) and CL CT CW CH.
+locate_child() {
+  local line
+  line=$(probe children "$1" | awk -F'\t' -v t="$2" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
+  [ -n "$line" ] || { echo "no control '$2'" >&2; return 1; }
+  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
+  CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
+}
+# click_child WINDOW TEXT: a left click in the middle of that child.
+click_child() { locate_child "$1" "$2" && mouse_to "$CX" "$CY" && click 1 && sleep 0.3; }
+
 # --- input as a user -----------------------------------------------------------------
 
 mouse_to() { xdotool mousemove "$1" "$2"; }

@@ -18,14 +18,8 @@ for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
 
 # locate TEXT: the main window's visible child whose text (without its & marks) is TEXT;
 # sets CX CY (its centre) and CL CT CW CH.
-locate() {
-  local line
-  line=$(probe children "$WIN" | awk -F'\t' -v t="$1" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
-  [ -n "$line" ] || { echo "no control '$1'" >&2; return 1; }
-  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
-  CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
-}
-click_on() { locate "$1" && mouse_to "$CX" "$CY" && click 1 && sleep 0.3; }
+locate() { locate_child "$WIN" "$1"; }
+click_on() { click_child "$WIN" "$1"; }
 # The list's item texts in order, one a line.
 list_names() { probe list-items "$LIST" | cut -f2; }
 list_count() { [ "$(list_names | wc -l)" -eq "$1" ]; }
