@@ -146,6 +146,12 @@ void SaveProject(const Project& project, const fs::path& file) {
 
 Project OpenProject(const fs::path& file) {
     const Reader r(file);
+    // A project names at most a few hundred files: a file far larger is none, and is
+    // refused before it is read.
+    constexpr uintmax_t kMaxProjectBytes = 4u << 20;
+    std::error_code ec;
+    if (const uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxProjectBytes)
+        r.Fail("the project file is larger than 4 MiB");
     Bytes bytes;
     try {
         bytes = ReadFileBytes(file);

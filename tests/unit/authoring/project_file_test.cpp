@@ -115,9 +115,10 @@ TEST(ProjectFile, BadFilesNameTheFileAndTheFault) {
         {head + R"(, "effects": "some"})", "\"effects\" must be \"all\" or a list"},
         {head + R"(, "effects": [1, "2"]})", "\"effects\" must be a whole number"},
         {head + R"(, "intreval": 8})", "unknown member \"intreval\""},
+        {std::string(4u << 20, ' ') + head + "}", "the project file is larger than 4 MiB"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
+        SCOPED_TRACE(c.Text.substr(0, 200));
         WriteText(file, c.Text);
         try {
             OpenProject(file);
