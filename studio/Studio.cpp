@@ -1,16 +1,13 @@
-// The studio: one window in which a user puts pictures in order, picks the show's
-// settings and builds the screensaver file, without a command line.
+// The studio: one window in which a user puts pictures (or Flash movies) in order, picks
+// the show's settings, watches it in the preview pane and builds the screensaver file and
+// its installer, without a command line.
 #include <windows.h>
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,166 +23,132 @@
 #include "authoring/ProjectFile.h"
 #include "common/Args.h"
 #include "common/Files.h"
+#include "common/Text.h"
 #include "framework/Application.h"
+#include "framework/DialogControls.h"
 #include "framework/Dialogs.h"
+#include "framework/FlashControl.h"
 #include "framework/Forms.h"
+#include "framework/MediaPlayer.h"
 #include "framework/PlayerControl.h"
-#include "package/StyleList.h"
-#include "graphics/ImageFile.h"
-#include "graphics/Orientation.h"
+#include "framework/Win.h"
 #include "graphics/Resample.h"
+#include "studio/FileDialogs.h"
+#include "studio/FramePage.h"
+#include "studio/MusicPage.h"
 #include "studio/Resources.h"
+#include "studio/ShowPage.h"
+#include "studio/StylesPage.h"
+#include "studio/Thumbnails.h"
 
-namespace kv {
+namespace kv::studio {
 namespace {
 
 namespace fs = std::filesystem;
 using authoring::Project;
+using authoring::ShowKind;
 
-// Messages the worker threads post to the window.
-constexpr UINT WM_THUMBNAIL = WM_APP + 1;    // lParam: a Thumbnail* the window takes over
-constexpr UINT WM_BUILD_STEP = WM_APP + 2;   // wParam: pictures done, lParam: their total
-constexpr UINT WM_BUILD_DONE = WM_APP + 3;   // the build's outcome is in buildOutcome_
-constexpr UINT WM_DESIGN_CHANGED = WM_APP + 4;  // the design box's text may have changed
+// Messages the build's thread posts to the window.
+constexpr UINT WM_BUILD_STEP = WM_APP + 2;  // wParam: pictures done, lParam: their total
+constexpr UINT WM_BUILD_DONE = WM_APP + 3;  // the build's outcome is in buildOutcome_
 
-// The controls' ids; the commands of the keyboard and the menu-less buttons share them.
+constexpr UINT_PTR kShowTimer = 1;   // "Play show": the next picture is due
+constexpr UINT_PTR kMovieTimer = 2;  // "Play show" of movies: has the movie reached its end?
+
+// The ids of the window's own controls (the pages number theirs from 200).
 enum : int {
     IdList = 100,
     IdAdd,
     IdUp,
     IdDown,
     IdRemove,
-    IdInterval,
-    IdIntervalSpin,
-    IdQuit,
-    IdDesign,
-    IdAllEffects,
-    IdNoEffects,
+    IdSort,
+    IdPlay,
     IdBuild,
+    IdBuildInstaller,
+    IdInstallNow,
     IdCancel,
     IdOpen,
     IdSave,
     IdProgress,
     IdStatus,
     IdLabel,
+    IdSortByName,
 };
 
-constexpr int kThumbWidth = 160;
-constexpr int kThumbHeight = 120;
+constexpr int kSide = 340;  // the right column's width at 96 dots per inch
 
-constexpr int kPreviewSide = 220;  // the preview pane's longer side at 96 dots per inch (the side column's width)
+const wchar_t kPictureFilter[] = L"Pictures (*.jpg;*.jpeg;*.png;*.bmp)\0*.jpg;*.jpeg;*.jpe;*.png;*.bmp\0All files\0*.*\0";
+const wchar_t kMovieFilter[] = L"Flash movies (*.swf)\0*.swf\0All files\0*.*\0";
+const wchar_t kShowFilter[] = L"Kestrelview shows (*.kvshow)\0*.kvshow\0All files\0*.*\0";
 
-struct Thumbnail {
-    uint32_t Key = 0;
-    uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
-    Bitmap Picture;  // kThumbWidth x kThumbHeight
-    Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview
-};
-
-// The picture as the show shows it on a screen of the design's proportions, that screen
-// fitted into boxWidth x boxHeight: upright, fitted, black where the picture does not reach.
-Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight) {
-    const auto [screenW, screenH] = FitWithin(designWidth, designHeight, boxWidth, boxHeight);
-    Bitmap screen(screenW, screenH);
-    Bitmap picture = DecodeImageAtLeast(data, screenW, screenH);
-    if (SniffImageFormat(data) == ImageFormat::Jpeg) {
-        const int orientation = ReadJpegOrientation(data);
-        if (orientation != 1) picture = ApplyOrientation(picture, orientation);
-    }
-    const auto [w, h] = FitWithin(picture.Width(), picture.Height(), screenW, screenH);
-    const Bitmap fitted = ScaleBitmap(picture, w, h);
-    const int x0 = (screenW - w) / 2, y0 = (screenH - h) / 2;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(fitted.ScanLine(y), static_cast<size_t>(w) * 4, screen.ScanLine(y0 + y) + x0 * 4);
-    for (int y = 0; y < screenH; ++y)
-        for (int x = 0; x < screenW; ++x) screen.ScanLine(y)[x * 4 + 3] = 0xFF;
-    return screen;
-}
-
-// The thumbnail: the screen shrunk into the middle of a white tile.
-Bitmap MakeThumbnail(const Bitmap& large) {
-    Bitmap thumb(kThumbWidth, kThumbHeight);
-    std::fill_n(thumb.Bits(), thumb.SizeBytes(), uint8_t{0xFF});
-    const auto [w, h] = FitWithin(large.Width(), large.Height(), kThumbWidth, kThumbHeight);
-    const Bitmap screen = ScaleBitmap(large, w, h);
-    const int x0 = (kThumbWidth - screen.Width()) / 2, y0 = (kThumbHeight - screen.Height()) / 2;
-    for (int y = 0; y < screen.Height(); ++y)
-        std::copy_n(screen.ScanLine(y), screen.Stride(), thumb.ScanLine(y0 + y) + x0 * 4);
-    return thumb;
-}
-
-// Makes thumbnails on threads of its own (one a core, a few at most) and posts each to the
-// window as it is done.
-class ThumbnailMaker {
+// The black panel the preview plays in.
+class PreviewPane : public TPanel {
 public:
-    ThumbnailMaker(HWND window, int previewSide) : window_(window), previewSide_(previewSide) {
-        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
-    }
-    ~ThumbnailMaker() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-    void Request(uint32_t key, uint32_t generation, fs::path file, int designWidth, int designHeight) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back({key, generation, std::move(file), designWidth, designHeight});
-        }
-        wake_.notify_one();
-    }
-
-private:
-    struct Job {
-        uint32_t Key;
-        uint32_t Generation;
-        fs::path File;
-        int DesignWidth, DesignHeight;
-    };
-    void Run() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (stop_) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            auto thumb = std::make_unique<Thumbnail>();
-            thumb->Key = job.Key;
-            thumb->Generation = job.Generation;
-            try {
-                const Bytes data = ReadFileBytes(job.File);
-                // One decode for both: the preview's screen, and the thumbnail from it.
-                thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, std::max(previewSide_, kThumbWidth),
-                                           std::max(previewSide_, kThumbWidth));
-                thumb->Picture = MakeThumbnail(thumb->Screen);
-            } catch (...) {
-                thumb->Picture = Bitmap();  // the item keeps its placeholder; the build names the file
-            }
-            if (PostMessageW(window_, WM_THUMBNAIL, 0, reinterpret_cast<LPARAM>(thumb.get()))) thumb.release();
-        }
-    }
-    HWND window_;
-    const int previewSide_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    bool stop_ = false;
-    std::vector<std::thread> threads_;
+    using TPanel::TPanel;
+    void PaintPlain(HDC dc, RECT client) override { FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }
 };
 
+// What an item shows until its thumbnail is made: a plain grey tile.
+Bitmap Placeholder() {
+    Bitmap tile(kThumbWidth, kThumbHeight);
+    for (int y = 0; y < kThumbHeight; ++y)
+        for (int x = 0; x < kThumbWidth; ++x) tile.SetPixel(x, y, 0xFFD8D8D8);
+    return tile;
+}
+
+// A movie's tile: a dark screen with a white play mark.
+Bitmap MovieTile() {
+    Bitmap tile(kThumbWidth, kThumbHeight);
+    const int cx = kThumbWidth / 2, cy = kThumbHeight / 2, r = kThumbHeight / 4;
+    for (int y = 0; y < kThumbHeight; ++y)
+        for (int x = 0; x < kThumbWidth; ++x) {
+            const uint32_t shade = 0x30 + (0x30 * y) / kThumbHeight;
+            uint32_t c = 0xFF000000u | (shade << 16) | (shade << 8) | (shade + 0x28);
+            // A triangle pointing right, its left side at cx - r/2.
+            const int dx = x - (cx - r / 2), dy = y - cy;
+            if (dx >= 0 && dx <= r + r / 2 && std::abs(dy) * 3 <= (r + r / 2 - dx) * 2) c = 0xFFFFFFFF;
+            tile.SetPixel(x, y, c);
+        }
+    return tile;
+}
+
+// The movies of a folder (.swf, in name order), or the file itself.
+std::vector<fs::path> CollectMovies(const std::vector<std::string>& inputs) {
+    std::vector<fs::path> files;
+    for (const auto& input : inputs) {
+        const fs::path p = PathFromUtf8(input);
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(p, ec))
+                if (entry.is_regular_file() && LowerExtension(entry.path()) == ".swf") found.push_back(entry.path());
+            if (found.empty()) throw Error(input + ": no Flash movies (.swf) in this folder");
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            if (!fs::exists(p, ec)) throw Error(input + ": no such file or folder");
+            files.push_back(p);
+        }
+    }
+    return files;
+}
+
+// A program delivered beside the studio (the screensaver program, the installer program).
+fs::path ProgramBeside(const char* file, const char* what) {
+    const fs::path program = fs::path(ProgramFile()).parent_path() / file;
+    std::error_code ec;
+    if (!fs::is_regular_file(program, ec))
+        throw Error(std::string("The ") + what + " program is missing: " + PathToUtf8(program) + " (reinstall the studio)");
+    return program;
+}
 
 class StudioForm : public TForm {
 public:
     explicit StudioForm(std::vector<std::string> startInputs) : startInputs_(std::move(startInputs)) {
         Caption = "Kestrelview Studio";
-        Width = 980;
-        Height = 660;
+        Width = 1060;
+        Height = 760;
         Position = TPosition::poScreenCenter;
         DialogKeys = true;
         KeyPreview = true;
@@ -202,7 +165,10 @@ public:
                 action = TCloseAction::caNone;
                 return;
             }
+            StopShow();
+            for (StudioPage* page : Pages()) page->StopPlaying();
             thumbs_.reset();
+            flash_.reset();
             preview_.reset();  // its transition ends while its window is still there
         };
     }
@@ -211,6 +177,7 @@ public:
         if (builder_.joinable()) builder_.join();
         thumbs_.reset();
         if (images_) ImageList_Destroy(images_);
+        RemoveTemporary();
     }
 
 private:
@@ -220,6 +187,12 @@ private:
     };
 
     int S(int v) const { return MulDiv(v, dpi_, 96); }
+    bool Flash() const { return kind_ == ShowKind::Flash; }
+    std::vector<Item>& Items() { return Flash() ? movies_ : pictures_; }
+    const std::vector<Item>& Items() const { return Flash() ? movies_ : pictures_; }
+    std::vector<StudioPage*> Pages() const {
+        return {showPage_.get(), stylesPage_.get(), musicPage_.get(), framePage_.get()};
+    }
 
     HWND Make(const wchar_t* cls, const wchar_t* text, DWORD style, int id, DWORD exStyle = 0) {
         HWND h = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, Handle(),
@@ -227,7 +200,6 @@ private:
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
         return h;
     }
-    HWND Label(const wchar_t* text) { return Make(L"STATIC", text, SS_LEFT | SS_CENTERIMAGE, IdLabel); }
     HWND Button(const wchar_t* text, int id, DWORD style = BS_PUSHBUTTON) {
         return Make(L"BUTTON", text, WS_TABSTOP | style, id);
     }
@@ -241,130 +213,112 @@ private:
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
         font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
-        // In tab order: the list and its commands, the settings, the build.
+        // In tab order: the list and its commands, the preview, the settings, the build.
         list_ = Make(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_ICON | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_AUTOARRANGE,
                      IdList, WS_EX_CLIENTEDGE);
         ListView_SetExtendedListViewStyle(list_, LVS_EX_DOUBLEBUFFER);
         images_ = ImageList_Create(kThumbWidth, kThumbHeight, ILC_COLOR32, 16, 16);
-        AddImage(Placeholder());
+        ResetImages();
         ListView_SetImageList(list_, images_, LVSIL_NORMAL);
         ListView_SetIconSpacing(list_, kThumbWidth + S(10), kThumbHeight + S(40));
         add_ = Button(L"&Add pictures\u2026", IdAdd);
         up_ = Button(L"Move &up", IdUp);
         down_ = Button(L"Move do&wn", IdDown);
         remove_ = Button(L"&Remove", IdRemove);
+        sort_ = Button(L"S&ort \u25BE", IdSort);
 
-        intervalLabel_ = Label(L"&Interval (seconds):");
-        interval_ = Make(L"EDIT", L"8", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, IdInterval, WS_EX_CLIENTEDGE);
-        spin_ = Make(UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                     IdIntervalSpin);
-        SendMessageW(spin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(interval_), 0);
-        SendMessageW(spin_, UDM_SETRANGE32, 1, authoring::kMaxInterval);
-        SendMessageW(spin_, UDM_SETPOS32, 0, 8);
-
-        quitLabel_ = Label(L"&Quit on:");
-        quit_ = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, IdQuit);
-        for (const wchar_t* text : {L"Any input", L"Mouse move", L"Click", L"Key press", L"Nothing"})
-            SendMessageW(quit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        SendMessageW(quit_, CB_SETCURSEL, 0, 0);
-
-        designLabel_ = Label(L"&Design size:");
-        design_ = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, IdDesign);
-        for (const wchar_t* text :
-             {L"The screen", L"640x480", L"800x600", L"1024x768", L"1280x1024", L"1600x1200", L"1920x1080"})
-            SendMessageW(design_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        SendMessageW(design_, CB_SETCURSEL, 0, 0);
-
-        effectsBox_ = Label(L"Transitions:");
-        allEffects_ = Button(L"A&ll styles", IdAllEffects, BS_AUTORADIOBUTTON | WS_GROUP);
-        noEffects_ = Button(L"&None (a plain cut)", IdNoEffects, BS_AUTORADIOBUTTON);
-        SendMessageW(allEffects_, BM_SETCHECK, BST_CHECKED, 0);
-
-        open_ = Button(L"&Open project\u2026", IdOpen, BS_PUSHBUTTON | WS_GROUP);
-        save_ = Button(L"&Save project\u2026", IdSave);
-        build_ = Button(L"&Build screensaver\u2026", IdBuild, BS_DEFPUSHBUTTON);
-        progress_ = Make(PROGRESS_CLASSW, L"", PBS_SMOOTH, IdProgress);
-        status_ = Make(L"STATIC", L"Add pictures, put them in order, then build the screensaver.",
-                       SS_LEFT | SS_CENTERIMAGE | SS_ENDELLIPSIS, IdStatus);
-        cancel_button_ = Button(L"Cancel", IdCancel);
-        previewLabel_ = Make(L"STATIC", L"Preview: select a picture", SS_LEFT | SS_NOPREFIX, IdLabel);
-        preview_ = std::make_unique<TPlayerControl>(this);
+        pane_ = std::make_unique<PreviewPane>(this);
+        pane_->CreateHandle();
+        preview_ = std::make_unique<TPlayerControl>(pane_.get());
         preview_->CreateHandle();
         TTransitionPlayer& player = preview_->Player();
         player.SetAutoSize(false);
         player.SetCenter(true);
         player.SetColor(0xFF000000);
-        ShowWindow(cancel_button_, SW_HIDE);
+        previewLabel_ = Make(L"STATIC", L"Preview: select a picture", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, IdLabel);
+        play_ = Button(L"&Play show", IdPlay);
+
+        tabs_ = std::make_unique<TPageControl>(this);
+        const PageLook look{font_, dpi_};
+        showPage_ = std::make_unique<ShowPage>(tabs_.get(), look);
+        stylesPage_ = std::make_unique<StylesPage>(tabs_.get(), look);
+        musicPage_ = std::make_unique<MusicPage>(tabs_.get(), look);
+        framePage_ = std::make_unique<FramePage>(tabs_.get(), look);
+        tabs_->CreateHandle();
+        SendMessageW(tabs_->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        showPage_->OnKindChanged = [this] { Guarded([&] { KindChanged(); }); };
+        showPage_->OnDesignChanged = [this] { Guarded([&] { DesignChanged(); }); };
+        stylesPage_->OnStylePicked = [this](int style) { Preview(style); };
+
+        open_ = Button(L"&Open project\u2026", IdOpen, BS_PUSHBUTTON | WS_GROUP);
+        save_ = Button(L"&Save project\u2026", IdSave);
+        progress_ = Make(PROGRESS_CLASSW, L"", PBS_SMOOTH, IdProgress);
+        status_ = Make(L"STATIC", L"Add pictures, put them in order, then build the screensaver.",
+                       SS_LEFT | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, IdStatus);
+        cancelButton_ = Button(L"Cancel", IdCancel);
+        installNow_ = Button(L"Ins&tall now", IdInstallNow);
+        buildInstaller_ = Button(L"Build &installer\u2026", IdBuildInstaller);
+        build_ = Button(L"&Build screensaver\u2026", IdBuild, BS_DEFPUSHBUTTON);
+        ShowWindow(cancelButton_, SW_HIDE);
 
         DragAcceptFiles(Handle(), TRUE);
-        thumbs_ = std::make_unique<ThumbnailMaker>(Handle(), S(kPreviewSide));
+        thumbs_ = std::make_unique<ThumbnailMaker>(Handle(), S(kSide));
         Layout();
         UpdateButtons();
-        if (!startInputs_.empty()) Guarded([&] { AddFiles(authoring::CollectPictures(startInputs_)); });
+        if (!startInputs_.empty()) Guarded([&] { AddInputs(startInputs_); });
         ::SetFocus(list_);
     }
 
     void Layout() {
-        if (!list_) return;
+        if (!list_ || !tabs_) return;
         RECT rc;
         GetClientRect(Handle(), &rc);
-        const int m = S(10), gap = S(6), bh = S(26), side = S(kPreviewSide), lh = S(20);
+        const int m = S(10), gap = S(6), bh = S(26), side = S(kSide), lh = S(20);
         const int W = rc.right, H = rc.bottom;
-        const int listRight = W - m - side - m;
+        const int sx = W - m - side;
         const int bottomBar = H - m - bh;
         const int buttonsTop = bottomBar - m - bh;
-        MoveWindow(list_, m, m, std::max(listRight - m, S(100)), std::max(buttonsTop - gap - m, S(60)), TRUE);
+        MoveWindow(list_, m, m, std::max(sx - 2 * m, S(100)), std::max(buttonsTop - gap - m, S(60)), TRUE);
         int x = m;
-        const int bw = S(120);
-        for (HWND b : {add_, up_, down_, remove_}) {
-            MoveWindow(b, x, buttonsTop, bw, bh, TRUE);
+        const int bw = S(112);
+        for (HWND b : {add_, up_, down_, remove_, sort_}) {
+            MoveWindow(b, x, buttonsTop, b == sort_ ? S(80) : bw, bh, TRUE);
             x += bw + gap;
         }
-        // The settings on the right.
-        const int sx = listRight + m;
-        int y = m;
-        auto row = [&](HWND label, HWND control, int height) {
-            MoveWindow(label, sx, y, side, lh, TRUE);
-            y += lh + S(2);
-            MoveWindow(control, sx, y, side, height, TRUE);
-            y += S(24) + S(12);
-        };
-        row(intervalLabel_, interval_, S(24));
-        SendMessageW(spin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(interval_), 0);
-        row(quitLabel_, quit_, S(200));
-        row(designLabel_, design_, S(200));
-        MoveWindow(effectsBox_, sx, y, side, lh, TRUE);
-        MoveWindow(allEffects_, sx + S(8), y + lh + S(4), side - S(8), lh, TRUE);
-        MoveWindow(noEffects_, sx + S(8), y + 2 * lh + S(8), side - S(8), lh, TRUE);
-        y += 3 * lh + S(8) + S(20);
-        MoveWindow(open_, sx, y, side, bh, TRUE);
-        y += bh + gap;
-        MoveWindow(save_, sx, y, side, bh, TRUE);
-        y += bh + S(16);
-        MoveWindow(previewLabel_, sx, y, side, 2 * lh, TRUE);  // a long style name takes two lines
-        y += 2 * lh + S(2);
-        if (preview_) {
-            const auto [dw, dh] = DesignBox();
-            const auto [pw, ph] = FitWithin(dw, dh, side, side);
-            preview_->SetBounds(sx + (side - pw) / 2, y, pw, ph);
-        }
+        // The preview on the right, the show's proportions fitted into side x 3/4 side.
+        const int paneH = side * 3 / 4;
+        const auto [dw, dh] = DesignBox();
+        const auto [pw, ph] = FitWithin(dw, dh, side, paneH);
+        pane_->SetBounds(sx + (side - pw) / 2, m + (paneH - ph) / 2, pw, ph);
+        preview_->SetBounds(0, 0, pw, ph);
+        if (flash_) MoveWindow(flash_->Handle(), 0, 0, pw, ph, TRUE);
+        int y = m + paneH + S(4);
+        const int playW = S(110);
+        MoveWindow(previewLabel_, sx, y + S(3), side - playW - gap, lh, TRUE);
+        MoveWindow(play_, sx + side - playW, y, playW, bh, TRUE);
+        y += bh + S(8);
+        const int projectTop = buttonsTop;
+        tabs_->SetBounds(sx, y, side, std::max(projectTop - gap - y, S(120)));
+        MoveWindow(open_, sx, projectTop, (side - gap) / 2, bh, TRUE);
+        MoveWindow(save_, sx + (side + gap) / 2, projectTop, (side - gap) / 2, bh, TRUE);
         // The build bar along the bottom.
-        const int buildW = S(170), cancelW = S(90), progressW = S(240);
-        MoveWindow(build_, W - m - buildW, bottomBar, buildW, bh, TRUE);
-        MoveWindow(cancel_button_, W - m - buildW - gap - cancelW, bottomBar, cancelW, bh, TRUE);
+        const int buildW = S(150), installerW = S(130), installW = S(100), cancelW = S(80), progressW = S(200);
+        int right = W - m;
+        for (auto [h, w] : {std::pair{build_, buildW}, {buildInstaller_, installerW}, {installNow_, installW},
+                            {cancelButton_, cancelW}}) {
+            MoveWindow(h, right - w, bottomBar, w, bh, TRUE);
+            right -= w + gap;
+        }
         MoveWindow(progress_, m, bottomBar + S(4), progressW, bh - S(8), TRUE);
         const int statusLeft = m + progressW + gap;
-        MoveWindow(status_, statusLeft, bottomBar, std::max(W - m - buildW - gap - cancelW - gap - statusLeft, S(40)),
-                   bh, TRUE);
+        MoveWindow(status_, statusLeft, bottomBar, std::max(right - statusLeft, S(40)), bh, TRUE);
         InvalidateRect(Handle(), nullptr, TRUE);
     }
 
-    // What an item shows until its thumbnail is made: a plain grey tile.
-    static Bitmap Placeholder() {
-        Bitmap placeholder(kThumbWidth, kThumbHeight);
-        for (int y = 0; y < kThumbHeight; ++y)
-            for (int x = 0; x < kThumbWidth; ++x) placeholder.SetPixel(x, y, 0xFFD8D8D8);
-        return placeholder;
+    void ResetImages() {
+        ImageList_Remove(images_, -1);
+        AddImage(Placeholder());  // 0
+        AddImage(MovieTile());    // 1
     }
 
     int AddImage(const Bitmap& bitmap) {
@@ -384,55 +338,71 @@ private:
     }
 
     std::pair<int, int> DesignBox() const {
-        const auto d = ReadDesign();
+        const auto d = showPage_ ? showPage_->Design() : std::nullopt;
         if (d && !d->Screen) return {d->Width, d->Height};
         return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
 
+    // Files or folders from the command line or a drop: pictures, or movies in a Flash show.
+    void AddInputs(std::vector<std::string> inputs) {
+        std::sort(inputs.begin(), inputs.end());
+        const std::vector<fs::path> files = Flash() ? CollectMovies(inputs) : authoring::CollectPictures(inputs);
+        // A file given by itself must be of the show's kind too; none is added otherwise.
+        for (const auto& file : files) {
+            const std::string ext = LowerExtension(file);
+            const bool fits = Flash() ? ext == ".swf"
+                                      : ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".png" || ext == ".bmp";
+            if (!fits)
+                throw Error(PathToUtf8(file) + (Flash() ? ": not a Flash movie (.swf)"
+                                                         : ": not a picture (.jpg, .jpeg, .png, .bmp)"));
+        }
+        AddFiles(files);
+    }
+
     void AddFiles(const std::vector<fs::path>& files) {
         const auto [dw, dh] = DesignBox();
+        const int limit = Flash() ? authoring::kMaxFlash : authoring::kMaxPictures;
         for (const auto& file : files) {
-            if (static_cast<int>(items_.size()) >= authoring::kMaxPictures) {
-                ShowMessageBox("A show holds at most " + std::to_string(authoring::kMaxPictures) + " pictures.",
+            if (static_cast<int>(Items().size()) >= limit) {
+                ShowMessageBox(std::string("A show holds at most ") + std::to_string(limit) +
+                                   (Flash() ? " movies." : " pictures."),
                                MB_ICONWARNING);
                 break;
             }
             const uint32_t key = ++lastKey_;
-            items_.push_back({key, file});
-            LVITEMW item{};
-            item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-            item.iItem = static_cast<int>(items_.size()) - 1;
-            std::wstring name = file.filename().wstring();
-            item.pszText = name.data();
-            item.iImage = 0;
-            item.lParam = key;
-            ListView_InsertItem(list_, &item);
-            thumbs_->Request(key, generation_, file, dw, dh);
-            ++pending_;
+            Items().push_back({key, file});
+            InsertItem(static_cast<int>(Items().size()) - 1);
+            if (!Flash()) {
+                thumbs_->Request(key, generation_, file, dw, dh);
+                ++pending_;
+            }
         }
         UpdateButtons();
-        PicturesStatus();
+        ItemsStatus();
     }
 
-    // Refills the list view from items_ with the thumbnails already made, selecting one.
+    void InsertItem(int index) {
+        const Item& it = Items()[index];
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        item.iItem = index;
+        std::wstring name = it.File.filename().wstring();
+        item.pszText = name.data();
+        const auto found = imageOf_.find(it.Key);
+        item.iImage = Flash() ? 1 : found == imageOf_.end() ? 0 : found->second;
+        item.lParam = it.Key;
+        ListView_InsertItem(list_, &item);
+    }
+
+    // Refills the list view from the items with the thumbnails already made, selecting one.
     void Refill(int select) {
         refilling_ = true;
         SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
         ListView_DeleteAllItems(list_);
-        for (size_t i = 0; i < items_.size(); ++i) {
-            LVITEMW item{};
-            item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-            item.iItem = static_cast<int>(i);
-            std::wstring name = items_[i].File.filename().wstring();
-            item.pszText = name.data();
-            auto found = imageOf_.find(items_[i].Key);
-            item.iImage = found == imageOf_.end() ? 0 : found->second;
-            item.lParam = items_[i].Key;
-            ListView_InsertItem(list_, &item);
-        }
+        for (size_t i = 0; i < Items().size(); ++i) InsertItem(static_cast<int>(i));
         SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
         refilling_ = false;
-        if (select >= 0 && select < static_cast<int>(items_.size())) {
+        if (select >= 0 && select < static_cast<int>(Items().size())) {
             ListView_SetItemState(list_, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             ListView_EnsureVisible(list_, select, FALSE);
         }
@@ -442,37 +412,98 @@ private:
 
     // The thumbnails are made again for the new design size's proportions.
     void DesignChanged() {
-        const std::wstring text = WindowText(design_);
-        if (text == shownDesign_ || !ReadDesign()) return;
-        shownDesign_ = text;
+        const auto d = showPage_->Design();
+        if (!d || (shownDesign_ && *d == *shownDesign_)) return;
+        shownDesign_ = d;
         ++generation_;
         imageOf_.clear();
         screens_.clear();
         Layout();
-        ImageList_Remove(images_, -1);
-        AddImage(Placeholder());
+        ResetImages();
         Refill(Selected());
+        RequestThumbnails();
+    }
+
+    void RequestThumbnails() {
         const auto [dw, dh] = DesignBox();
         pending_ = 0;
-        for (const auto& item : items_) {
+        for (const auto& item : pictures_) {
             thumbs_->Request(item.Key, generation_, item.File, dw, dh);
             ++pending_;
         }
     }
 
-    // The selected picture comes in through a transition from the one before it (the
-    // last one for the first), in a style the show may draw.
-    void Preview() {
+    void KindChanged() {
+        const ShowKind kind = showPage_->Kind();
+        if (kind == kind_) return;
+        StopShow();
+        kind_ = kind;
+        SetWindowTextW(add_, Flash() ? L"&Add movies\u2026" : L"&Add pictures\u2026");
+        ShowPreviewKind();
+        Refill(Items().empty() ? -1 : 0);
+        ItemsStatus();
+    }
+
+    // The pane shows the transition player for pictures, the movie player for movies.
+    void ShowPreviewKind() {
+        if (Flash()) {
+            preview_->Player().Stop();
+            preview_->Hide();
+            if (!flash_) {
+                flash_ = CreateBuiltInFlashControl(pane_->Handle(), true);
+                flash_->SetBackgroundColor(0);
+            }
+            ShowWindow(flash_->Handle(), SW_SHOW);
+            Layout();
+            SetWindowTextW(previewLabel_, L"Preview: select a movie");
+        } else {
+            if (flash_) ShowWindow(flash_->Handle(), SW_HIDE);
+            preview_->Show();
+            SetWindowTextW(previewLabel_, L"Preview: select a picture");
+        }
+    }
+
+    // The selected item in the pane: a picture comes in through a transition from the one
+    // before it (the last one for the first), in the given style or one the show may draw;
+    // a movie plays.
+    void Preview(int style = -1) {
         const int i = Selected();
-        if (!preview_ || i < 0) return;
-        const auto now = screens_.find(items_[i].Key);
-        if (now == screens_.end()) return;  // its picture is still being made
-        const int before = i > 0 ? i - 1 : static_cast<int>(items_.size()) - 1;
-        const auto then = screens_.find(items_[before].Key);
+        if (i < 0) return;
+        if (Flash()) {
+            PlayMovie(i);
+            return;
+        }
+        const int before = i > 0 ? i - 1 : static_cast<int>(pictures_.size()) - 1;
+        previewWanted_.reset();
+        if (!screens_.count(pictures_[i].Key) || !screens_.count(pictures_[before].Key)) {
+            // Made first, then shown when it comes.
+            previewWanted_ = pictures_[i].Key;
+            previewStyle_ = style;
+            thumbs_->Hurry(pictures_[before].Key);
+            thumbs_->Hurry(pictures_[i].Key);
+            if (!screens_.count(pictures_[i].Key)) return;
+        }
+        Transition(before, i, style);
+    }
+
+    void PlayMovie(int i) {
+        if (!flash_) return;
+        Guarded([&] {
+            flash_->SetMovie(movies_[i].File.wstring());
+            flash_->Play();
+            SetWindowTextW(previewLabel_, (L"Playing " + movies_[i].File.filename().wstring()).c_str());
+        });
+    }
+
+    // Shows picture `from` at once, then brings picture `to` in; false when `to` is still
+    // being made.
+    bool Transition(int from, int to, int style) {
+        const auto now = screens_.find(pictures_[to].Key);
+        if (now == screens_.end()) return false;
+        const auto then = screens_.find(pictures_[from].Key);
         TTransitionPlayer& player = preview_->Player();
         player.Stop();
         if (then != screens_.end()) {
-            // The picture before, shown at once.
             player.SetManual(true);
             player.SetPicture(then->second);
             player.Execute();
@@ -480,151 +511,194 @@ private:
             player.Stop();
             player.SetManual(false);
         }
-        int style = 0;
-        if (SendMessageW(noEffects_, BM_GETCHECK, 0, 0) != BST_CHECKED) {
-            do style = 1 + static_cast<int>(styleDraw_() % 118);
-            while (IsExcludedStyle(style));
+        if (style < 0) {
+            const std::vector<int> styles = stylesPage_->PreviewStyles();
+            style = styles.empty() ? 0 : styles[styleDraw_() % styles.size()];
         }
         player.SetStyle(style);
         player.SetPicture(now->second);
         player.Execute();
         const std::wstring name = style == 0 ? L"a plain cut" : Widen(player.StyleName());
         SetWindowTextW(previewLabel_, (L"Preview: " + name).c_str());
+        return true;
+    }
+
+    // "Play show": the whole show in the pane, with its interval and music.
+    void PlayShow() {
+        if (playing_) {
+            StopShow();
+            return;
+        }
+        if (Items().empty()) return;
+        Project p;
+        showPage_->Store(p);
+        musicPage_->Store(p);
+        for (StudioPage* page : Pages()) page->StopPlaying();
+        playing_ = true;
+        showIndex_ = std::max(Selected(), 0);
+        SetWindowTextW(play_, L"Sto&p show");
+        tracks_ = p.Music;
+        track_ = 0;
+        PlayTrack();
+        if (Flash()) {
+            PlayMovie(showIndex_);
+            SetTimer(Handle(), kMovieTimer, 250, nullptr);
+        } else {
+            Transition(showIndex_ > 0 ? showIndex_ - 1 : static_cast<int>(pictures_.size()) - 1, showIndex_, -1);
+            SetTimer(Handle(), kShowTimer, static_cast<UINT>(std::max(p.IntervalSeconds, 1)) * 1000, nullptr);
+        }
+        Status(L"Playing the show; press Stop show (or F5) to end it.");
+    }
+
+    void NextInShow() {
+        if (!playing_ || Items().empty()) return;
+        const int n = static_cast<int>(Items().size());
+        const int from = std::min(showIndex_, n - 1);
+        showIndex_ = (from + 1) % n;
+        if (Flash())
+            PlayMovie(showIndex_);
+        else
+            Transition(from, showIndex_, -1);
+    }
+
+    void PlayTrack() {
+        if (tracks_.empty()) return;
+        music_ = std::make_unique<TMediaPlayer>();
+        music_->FileName = tracks_[track_ % tracks_.size()].wstring();
+        music_->OnNotify = [this] {
+            if (!playing_ || !music_ || music_->Mode() != TMediaPlayer::TMPModes::mpStopped) return;
+            ++track_;
+            PostMessageW(Handle(), WM_APP + 10, 0, 0);
+        };
+        try {
+            music_->Open();
+            music_->Play();
+        } catch (const std::exception& e) {
+            Status(L"Cannot play " + tracks_[track_ % tracks_.size()].filename().wstring() + L": " + Widen(e.what()));
+        }
+    }
+
+    void StopShow() {
+        if (!playing_) return;
+        playing_ = false;
+        KillTimer(Handle(), kShowTimer);
+        KillTimer(Handle(), kMovieTimer);
+        if (music_) music_->Close();
+        music_.reset();
+        if (play_) SetWindowTextW(play_, L"&Play show");
+        ItemsStatus();
     }
 
     int Selected() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }
 
+    void MoveItem(int from, int to) {
+        auto& items = Items();
+        const int n = static_cast<int>(items.size());
+        if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+        Item item = items[from];
+        items.erase(items.begin() + from);
+        items.insert(items.begin() + to, item);
+        Refill(to);
+    }
     void Move(int by) {
         const int i = Selected();
-        const int j = i + by;
-        if (i < 0 || j < 0 || j >= static_cast<int>(items_.size())) return;
-        std::swap(items_[i], items_[j]);
-        Refill(j);
+        MoveItem(i, i + by);
     }
     void Remove() {
         const int i = Selected();
         if (i < 0) return;
-        items_.erase(items_.begin() + i);
-        Refill(std::min(i, static_cast<int>(items_.size()) - 1));
-        PicturesStatus();
+        StopShow();
+        Items().erase(Items().begin() + i);
+        Refill(std::min(i, static_cast<int>(Items().size()) - 1));
+        ItemsStatus();
+    }
+
+    void SortMenu() {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING, IdSortByName, L"By &name");
+        RECT r;
+        GetWindowRect(sort_, &r);
+        const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_BOTTOMALIGN, r.left, r.top, 0,
+                                          Handle(), nullptr);
+        DestroyMenu(menu);
+        if (chosen == IdSortByName) SortByName();
+    }
+    void SortByName() {
+        auto& items = Items();
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return LowerAscii(PathToUtf8(a.File.filename())) < LowerAscii(PathToUtf8(b.File.filename()));
+        });
+        Refill(Items().empty() ? -1 : 0);
+        Status(L"Sorted by name.");
     }
 
     void UpdateButtons() {
         const int sel = Selected();
+        const int n = static_cast<int>(Items().size());
         const bool idle = !building_;
         EnableWindow(add_, idle);
         EnableWindow(up_, idle && sel > 0);
-        EnableWindow(down_, idle && sel >= 0 && sel + 1 < static_cast<int>(items_.size()));
+        EnableWindow(down_, idle && sel >= 0 && sel + 1 < n);
         EnableWindow(remove_, idle && sel >= 0);
-        EnableWindow(build_, idle && !items_.empty());
-        for (HWND h : {interval_, spin_, quit_, design_, allEffects_, noEffects_, open_, save_, list_}) EnableWindow(h, idle);
+        EnableWindow(sort_, idle && n > 1);
+        EnableWindow(play_, idle && n > 0);
+        EnableWindow(build_, idle && n > 0);
+        EnableWindow(buildInstaller_, idle && n > 0);
+        EnableWindow(installNow_, idle && lastInstaller_.has_value());
+        for (HWND h : {open_, save_, list_}) EnableWindow(h, idle);
+        for (StudioPage* page : Pages())
+            if (page) page->SetBusy(!idle);
         // A button that was just disabled under the keyboard focus hands it to the list.
         HWND focus = GetFocus();
         if (idle && (!focus || !IsWindowEnabled(focus))) ::SetFocus(list_);
     }
 
     void Status(const std::wstring& text) { SetWindowTextW(status_, text.c_str()); }
-    void PicturesStatus() {
-        Status(std::to_wstring(items_.size()) + L" pictures" +
-               (pending_ ? L" (making " + std::to_wstring(pending_) + L" thumbnails\u2026)" : L"."));
+    void ItemsStatus() {
+        const size_t n = Items().size();
+        Status(std::to_wstring(n) + (Flash() ? L" movies" : L" pictures") +
+               (pending_ && !Flash() ? L" (making " + std::to_wstring(pending_) + L" thumbnails\u2026)" : L"."));
     }
 
-    std::optional<authoring::DesignSize> ReadDesign() const {
-        std::string text = Narrow(WindowText(design_));
-        authoring::DesignSize d;
-        if (text.empty() || text == "The screen") return d;
-        int w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
-        if (w < 1 || h < 1 || w > authoring::kMaxDesignSide || h > authoring::kMaxDesignSide) return std::nullopt;
-        d.Screen = false;
-        d.Width = w;
-        d.Height = h;
-        return d;
-    }
-
-    Project ReadProject() const {
+    // Everything the window shows, as a project.
+    Project Gather() const {
         Project p;
-        for (const auto& item : items_) p.Pictures.push_back(item.File);
-        BOOL ok = FALSE;
-        const int interval = static_cast<int>(SendMessageW(spin_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&ok)));
-        if (ok) throw Error("The interval must be a whole number of seconds from 1 to " +
-                            std::to_string(authoring::kMaxInterval) + ".");
-        p.IntervalSeconds = interval;
-        static constexpr authoring::QuitMode modes[] = {authoring::QuitMode::Any, authoring::QuitMode::MouseMove,
-                                                        authoring::QuitMode::Click, authoring::QuitMode::Key,
-                                                        authoring::QuitMode::None};
-        const auto q = SendMessageW(quit_, CB_GETCURSEL, 0, 0);
-        p.Quit = modes[q >= 0 && q < 5 ? q : 0];
-        const auto d = ReadDesign();
-        if (!d)
-            throw Error("The design size is the screen or a size like 1024x768 (sides 1 to " +
-                        std::to_string(authoring::kMaxDesignSide) + ").");
-        p.Design = *d;
-        if (SendMessageW(noEffects_, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            p.Effects.All = false;
-            p.Effects.Styles = {0};
-        }
+        for (StudioPage* page : Pages()) page->Store(p);
+        if (p.Kind == ShowKind::Pictures)
+            for (const auto& item : pictures_) p.Pictures.push_back(item.File);
+        else
+            for (const auto& item : movies_) p.Flash.push_back(item.File);
         return p;
     }
 
     void ShowProject(const Project& p) {
-        items_.clear();
-        ListView_DeleteAllItems(list_);
-        SendMessageW(spin_, UDM_SETPOS32, 0, p.IntervalSeconds);
-        static constexpr authoring::QuitMode modes[] = {authoring::QuitMode::Any, authoring::QuitMode::MouseMove,
-                                                        authoring::QuitMode::Click, authoring::QuitMode::Key,
-                                                        authoring::QuitMode::None};
-        for (int i = 0; i < 5; ++i)
-            if (modes[i] == p.Quit) SendMessageW(quit_, CB_SETCURSEL, i, 0);
-        const std::wstring design =
-            p.Design.Screen ? L"The screen" : std::to_wstring(p.Design.Width) + L"x" + std::to_wstring(p.Design.Height);
-        SetWindowTextW(design_, design.c_str());
-        shownDesign_ = design;
+        StopShow();
+        for (StudioPage* page : Pages()) page->Load(p);
+        kind_ = p.Kind;
+        SetWindowTextW(add_, Flash() ? L"&Add movies\u2026" : L"&Add pictures\u2026");
+        ShowPreviewKind();
+        shownDesign_ = p.Design;
         ++generation_;  // what is still being made belongs to the pictures before
         pending_ = 0;
-        const bool none = !p.Effects.All && p.Effects.Styles == std::vector<int>{0};
-        SendMessageW(allEffects_, BM_SETCHECK, none ? BST_UNCHECKED : BST_CHECKED, 0);
-        SendMessageW(noEffects_, BM_SETCHECK, none ? BST_CHECKED : BST_UNCHECKED, 0);
-        kept_ = p;  // what the window does not edit (music, frame, movies) goes along unchanged
+        imageOf_.clear();
+        screens_.clear();
+        ResetImages();
+        pictures_.clear();
+        movies_.clear();
+        ListView_DeleteAllItems(list_);
+        Layout();
+        const ShowKind shown = kind_;
+        kind_ = ShowKind::Pictures;
         AddFiles(p.Pictures);
+        kind_ = ShowKind::Flash;
+        AddFiles(p.Flash);
+        kind_ = shown;
+        Refill(Items().empty() ? -1 : 0);
+        ItemsStatus();
     }
 
-    std::optional<fs::path> AskFile(bool save, const wchar_t* filter, const wchar_t* ext, const std::wstring& name,
-                                    bool multiple = false, std::vector<fs::path>* many = nullptr) {
-        std::wstring buffer(65536, L'\0');
-        std::copy(name.begin(), name.end(), buffer.begin());
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = Handle();
-        ofn.lpstrFilter = filter;
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-        ofn.lpstrDefExt = ext;
-        ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                    (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST) |
-                    (multiple ? OFN_ALLOWMULTISELECT : 0);
-        if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return std::nullopt;
-        if (multiple && many) {
-            // A folder followed by names, or one whole path; each ends with a zero.
-            const wchar_t* p = buffer.c_str();
-            fs::path first = p;
-            p += wcslen(p) + 1;
-            if (!*p) {
-                many->push_back(first);
-            } else {
-                for (; *p; p += wcslen(p) + 1) many->push_back(first / p);
-            }
-            return first;
-        }
-        return fs::path(buffer.c_str());
-    }
-
-    void AddPictures() {
-        std::vector<fs::path> files;
-        if (!AskFile(false, L"Pictures (*.jpg;*.jpeg;*.png;*.bmp)\0*.jpg;*.jpeg;*.jpe;*.png;*.bmp\0All files\0*.*\0",
-                     nullptr, L"", true, &files))
-            return;
+    void AddItems() {
+        std::vector<fs::path> files = AskOpenFiles(Handle(), Flash() ? kMovieFilter : kPictureFilter);
         std::sort(files.begin(), files.end());
         AddFiles(files);
     }
@@ -638,29 +712,21 @@ private:
             inputs.push_back(Narrow(name));
         }
         DragFinish(drop);
-        std::sort(inputs.begin(), inputs.end());
-        Guarded([&] { AddFiles(authoring::CollectPictures(inputs)); });
+        Guarded([&] { AddInputs(inputs); });
     }
 
     void SaveProjectFile() {
         Guarded([&] {
-            Project p = ReadProject();
-            Project whole = kept_;
-            whole.Pictures = p.Pictures;
-            whole.IntervalSeconds = p.IntervalSeconds;
-            whole.Quit = p.Quit;
-            whole.Design = p.Design;
-            whole.Effects = p.Effects;
-            auto file = AskFile(true, L"Kestrelview shows (*.kvshow)\0*.kvshow\0All files\0*.*\0", L"kvshow",
-                                L"Holiday.kvshow");
+            const Project p = Gather();
+            auto file = AskSaveFile(Handle(), kShowFilter, L"kvshow", L"Holiday.kvshow");
             if (!file) return;
-            authoring::SaveProject(whole, *file);
+            authoring::SaveProject(p, *file);
             Status(L"Saved " + file->wstring());
         });
     }
     void OpenProjectFile() {
         Guarded([&] {
-            auto file = AskFile(false, L"Kestrelview shows (*.kvshow)\0*.kvshow\0All files\0*.*\0", L"kvshow", L"");
+            auto file = AskOpenFile(Handle(), kShowFilter);
             if (!file) return;
             const Project p = authoring::OpenProject(*file);
             ShowProject(p);
@@ -668,49 +734,57 @@ private:
         });
     }
 
-    // The screensaver program that goes in front of the package: the one beside us.
-    static fs::path ShowProgram() {
-        const fs::path program = fs::path(ProgramFile()).parent_path() / "showcase.scr";
-        std::error_code ec;
-        if (!fs::is_regular_file(program, ec))
-            throw Error("The screensaver program is missing: " + PathToUtf8(program) + " (reinstall the studio)");
-        return program;
-    }
-
-    void StartBuild() {
+    // Builds the screensaver, or (installer) an installer carrying it.
+    void StartBuild(bool installer) {
         if (building_) return;
         Guarded([&] {
-            Project p = kept_;
-            const Project edited = ReadProject();
-            p.Pictures = edited.Pictures;
-            p.IntervalSeconds = edited.IntervalSeconds;
-            p.Quit = edited.Quit;
-            p.Design = edited.Design;
-            p.Effects = edited.Effects;
+            const Project p = Gather();
             authoring::Validate(p);
             authoring::BuildTargets targets;
-            targets.Program = ShowProgram();
-            auto out = AskFile(true, L"Screensavers (*.scr)\0*.scr\0All files\0*.*\0", L"scr", L"Holiday.scr");
-            if (!out) return;
-            targets.Out = *out;
+            targets.Program = ProgramBeside("showcase.scr", "screensaver");
+            std::optional<fs::path> temporary;
+            if (installer) {
+                targets.Deployer = ProgramBeside("deployer.exe", "installer");
+                auto out = AskSaveFile(Handle(), L"Installers (*.exe)\0*.exe\0All files\0*.*\0", L"exe",
+                                       L"Install-Holiday.exe");
+                if (!out) return;
+                // The screensaver is made in a folder of its own and goes once the installer
+                // carries it; it installs under the installer's name without "Install-".
+                std::wstring name = out->stem().wstring();
+                if (name.size() > 8 && _wcsnicmp(name.c_str(), L"Install-", 8) == 0) name.erase(0, 8);
+                if (name.empty()) name = L"Show";
+                temporary = fs::temp_directory_path() /
+                            (L"kvstudio-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++builds_));
+                fs::create_directories(*temporary);
+                temporaries_.push_back(*temporary);
+                targets.Installer = *out;
+                targets.Out = *temporary / (name + L".scr");
+            } else {
+                auto out = AskSaveFile(Handle(), L"Screensavers (*.scr)\0*.scr\0All files\0*.*\0", L"scr", L"Holiday.scr");
+                if (!out) return;
+                targets.Out = *out;
+            }
             if (builder_.joinable()) builder_.join();
+            StopShow();
             building_ = true;
             cancel_ = false;
-            SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(p.Pictures.size()));
+            SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::max<size_t>(p.Pictures.size(), 1)));
             SendMessageW(progress_, PBM_SETPOS, 0, 0);
-            ShowWindow(cancel_button_, SW_SHOW);
+            ShowWindow(cancelButton_, SW_SHOW);
             UpdateButtons();
-            ::SetFocus(cancel_button_);
-            Status(L"Building " + targets.Out.filename().wstring() + L"\u2026");
+            ::SetFocus(cancelButton_);
+            const fs::path shown = installer ? *targets.Installer : targets.Out;
+            Status(L"Building " + shown.filename().wstring() + L"\u2026");
             HWND window = Handle();
-            builder_ = std::thread([this, p, targets, window] {
+            builder_ = std::thread([this, p, targets, window, temporary] {
                 authoring::BuildCallbacks callbacks;
                 callbacks.Progress = [window](const authoring::BuildProgress& step) {
                     PostMessageW(window, WM_BUILD_STEP, step.PicturesDone, step.PictureTotal);
                 };
                 callbacks.Cancelled = [this] { return cancel_.load(); };
                 BuildOutcome outcome;
-                outcome.Out = targets.Out;
+                outcome.Out = targets.Installer ? *targets.Installer : targets.Out;
+                outcome.Installer = targets.Installer.has_value();
                 try {
                     outcome.Result = authoring::BuildShow(p, targets, callbacks);
                 } catch (const authoring::BuildCancelled&) {
@@ -719,6 +793,10 @@ private:
                     outcome.Error = e.what();
                 } catch (...) {
                     outcome.Error = "The build failed";
+                }
+                if (temporary) {
+                    std::error_code ec;
+                    fs::remove_all(*temporary, ec);
                 }
                 {
                     std::lock_guard lock(outcomeMutex_);
@@ -737,9 +815,11 @@ private:
             outcome = std::move(buildOutcome_);
         }
         building_ = false;
-        ShowWindow(cancel_button_, SW_HIDE);
-        UpdateButtons();
+        RemoveTemporary();
+        ShowWindow(cancelButton_, SW_HIDE);
         SendMessageW(progress_, PBM_SETPOS, 0, 0);
+        if (outcome.Installer && outcome.Error.empty() && !outcome.Cancelled) lastInstaller_ = outcome.Out;
+        UpdateButtons();
         if (closeAfterBuild_) {
             Close();
             return;
@@ -749,25 +829,103 @@ private:
         } else if (!outcome.Error.empty()) {
             Status(L"The build failed; nothing was written.");
             ShowErrorBox(outcome.Error);
-        } else {
-            const std::string where = PathToUtf8(outcome.Out);
+        } else if (outcome.Installer) {
             Status(L"Built " + outcome.Out.wstring());
-            ShowMessageBox("The screensaver is ready:\n" + where + "\n\n" + std::to_string(outcome.Result.Saver.Pictures) +
-                               " pictures, " + std::to_string(outcome.Result.Saver.Bytes / 1024) + " KB.",
+            ShowMessageBox("The installer is ready:\n" + PathToUtf8(outcome.Out) + "\n\nIt installs " +
+                               outcome.Result.Installer->InstallsAs + ", " + ShowSize(outcome.Result) +
+                               "\nPress Install now to run it.",
+                           MB_ICONINFORMATION);
+        } else {
+            Status(L"Built " + outcome.Out.wstring());
+            ShowMessageBox("The screensaver is ready:\n" + PathToUtf8(outcome.Out) + "\n\n" + ShowSize(outcome.Result),
                            MB_ICONINFORMATION);
         }
-        ::SetFocus(build_);
+        ::SetFocus(outcome.Installer && lastInstaller_ ? installNow_ : build_);
+    }
+
+    static std::string ShowSize(const authoring::BuildResult& r) {
+        const bool movies = r.Saver.FlashMovies > 0;
+        return std::to_string(movies ? r.Saver.FlashMovies : r.Saver.Pictures) + (movies ? " movies, " : " pictures, ") +
+               std::to_string(r.Saver.Bytes / 1024) + " KB.";
+    }
+
+    void RemoveTemporary() {
+        if (building_) return;
+        for (const auto& t : temporaries_) {
+            std::error_code ec;
+            fs::remove_all(t, ec);
+        }
+        temporaries_.clear();
+    }
+
+    void InstallNow() {
+        if (!lastInstaller_) return;
+        const auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(Handle(), L"open", lastInstaller_->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        if (result <= 32) ShowErrorBox("Cannot run the installer " + PathToUtf8(*lastInstaller_) + ".");
+    }
+
+    // Dragging an item to a new place in the list.
+    void BeginDrag(int item) {
+        if (building_ || item < 0) return;
+        dragFrom_ = item;
+        SetCapture(Handle());
+        SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+    }
+    // Where an item dropped at the form's client point would go: the index before which it
+    // lands (0 .. count), or -1 outside the list.
+    int DropIndex(POINT formPoint) const {
+        POINT p = formPoint;
+        MapWindowPoints(Handle(), list_, &p, 1);
+        RECT client;
+        GetClientRect(list_, &client);
+        if (!PtInRect(&client, p)) return -1;
+        const int n = static_cast<int>(Items().size());
+        int best = -1;
+        long long bestDistance = 0;
+        bool after = false;
+        for (int i = 0; i < n; ++i) {
+            RECT r;
+            if (!ListView_GetItemRect(list_, i, &r, LVIR_BOUNDS)) continue;
+            const long long cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            const long long dx = p.x - cx, dy = (p.y < r.top || p.y >= r.bottom) ? p.y - cy : 0;
+            const long long d = dx * dx + 4 * dy * dy;
+            if (best < 0 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+                after = p.x >= cx;
+            }
+        }
+        return best < 0 ? 0 : best + (after ? 1 : 0);
+    }
+    void EndDrag(POINT formPoint, bool drop) {
+        if (dragFrom_ < 0) return;
+        const int from = dragFrom_;
+        dragFrom_ = -1;
+        if (GetCapture() == Handle()) ReleaseCapture();
+        if (!drop) return;
+        int to = DropIndex(formPoint);
+        if (to < 0) return;
+        if (to > from) --to;
+        MoveItem(from, to);
     }
 
     void Command(int id, int code) {
         switch (id) {
-            case IdAdd: AddPictures(); break;
+            case IdAdd: AddItems(); break;
             case IdUp: Move(-1); break;
             case IdDown: Move(1); break;
             case IdRemove: Remove(); break;
-            case IdBuild: StartBuild(); break;
+            case IdSort: SortMenu(); break;
+            case IdPlay: Guarded([&] { PlayShow(); }); break;
+            case IdBuild: StartBuild(false); break;
+            case IdBuildInstaller: StartBuild(true); break;
+            case IdInstallNow: InstallNow(); break;
             case IDCANCEL:  // Escape
-                if (!building_) break;
+                if (!building_) {
+                    StopShow();
+                    break;
+                }
                 [[fallthrough]];
             case IdCancel:
                 cancel_ = true;
@@ -775,10 +933,7 @@ private:
                 break;
             case IdOpen: OpenProjectFile(); break;
             case IdSave: SaveProjectFile(); break;
-            case IdDesign:
-                if (code == CBN_SELCHANGE || code == CBN_KILLFOCUS) PostMessageW(Handle(), WM_DESIGN_CHANGED, 0, 0);
-                break;
-            default: break;
+            default: (void)code; break;
         }
     }
 
@@ -786,25 +941,26 @@ private:
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         const bool inList = GetFocus() == list_;
         if (building_) return;
-        if ((ctrl && key == VK_UP) || (ctrl && key == VK_DOWN)) {
+        if (ctrl && (key == VK_UP || key == VK_DOWN)) {
             Move(key == VK_UP ? -1 : 1);
-            key = 0;
         } else if (inList && key == VK_DELETE) {
             Remove();
-            key = 0;
+        } else if (inList && key == VK_INSERT) {
+            AddItems();
         } else if (ctrl && key == 'O') {
             OpenProjectFile();
-            key = 0;
         } else if (ctrl && key == 'S') {
             SaveProjectFile();
-            key = 0;
         } else if (ctrl && key == 'B') {
-            StartBuild();
-            key = 0;
-        } else if (key == VK_INSERT && inList) {
-            AddPictures();
-            key = 0;
+            StartBuild(false);
+        } else if (ctrl && key == 'I') {
+            StartBuild(true);
+        } else if (key == VK_F5) {
+            Guarded([&] { PlayShow(); });
+        } else {
+            return;
         }
+        key = 0;
     }
 
     bool Message(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -812,12 +968,12 @@ private:
             case WM_SIZE: Layout(); return false;
             case WM_GETMINMAXINFO: {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-                info->ptMinTrackSize = {S(720), S(480)};
+                info->ptMinTrackSize = {S(860), S(660)};
                 result = 0;
                 return true;
             }
             case WM_COMMAND:
-                if ((lParam && LOWORD(wParam) >= IdList) || LOWORD(wParam) == IDCANCEL) {
+                if ((lParam && LOWORD(wParam) >= IdList && LOWORD(wParam) < 200) || LOWORD(wParam) == IDCANCEL) {
                     Command(LOWORD(wParam), HIWORD(wParam));
                     result = 0;
                     return true;
@@ -825,44 +981,51 @@ private:
                 return false;
             case WM_NOTIFY: {
                 auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-                if (hdr->hwndFrom == list_ && hdr->code == LVN_ITEMCHANGED) {
+                if (hdr->hwndFrom != list_) return false;
+                if (hdr->code == LVN_ITEMCHANGED) {
                     UpdateButtons();
                     const auto* change = reinterpret_cast<NMLISTVIEW*>(lParam);
-                    if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) && !refilling_)
+                    if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) && !refilling_ &&
+                        !playing_)
                         Preview();
+                } else if (hdr->code == LVN_BEGINDRAG) {
+                    BeginDrag(reinterpret_cast<NMLISTVIEW*>(lParam)->iItem);
                 }
                 result = 0;
                 return true;
             }
+            case WM_MOUSEMOVE:
+                if (dragFrom_ >= 0) SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+                return false;
+            case WM_LBUTTONUP:
+                if (dragFrom_ >= 0) EndDrag({GET_X_LPARAM_(lParam), GET_Y_LPARAM_(lParam)}, true);
+                return false;
+            case WM_CAPTURECHANGED:
+                if (dragFrom_ >= 0 && reinterpret_cast<HWND>(lParam) != Handle()) dragFrom_ = -1;
+                return false;
             case WM_DROPFILES:
-                if (!building_) Dropped(reinterpret_cast<HDROP>(wParam));
-                else DragFinish(reinterpret_cast<HDROP>(wParam));
+                if (!building_)
+                    Dropped(reinterpret_cast<HDROP>(wParam));
+                else
+                    DragFinish(reinterpret_cast<HDROP>(wParam));
+                result = 0;
+                return true;
+            case WM_TIMER:
+                if (wParam == kShowTimer) {
+                    NextInShow();
+                } else if (wParam == kMovieTimer && flash_ && playing_) {
+                    const int32_t total = flash_->TotalFrames();
+                    if (total > 0 && flash_->CurrentFrame() >= total - 1) NextInShow();
+                }
+                result = 0;
+                return true;
+            case WM_APP + 10:  // a track ended
+                if (playing_) PlayTrack();
                 result = 0;
                 return true;
             case WM_THUMBNAIL: {
                 std::unique_ptr<Thumbnail> thumb(reinterpret_cast<Thumbnail*>(lParam));
-                if (thumb->Generation == generation_ && pending_ > 0) {
-                    --pending_;
-                    if (!building_) PicturesStatus();
-                }
-                if (thumb->Picture.Empty() || thumb->Generation != generation_) {
-                    result = 0;
-                    return true;
-                }
-                const int image = AddImage(thumb->Picture);
-                imageOf_[thumb->Key] = image;
-                screens_[thumb->Key] = std::move(thumb->Screen);
-                LVFINDINFOW find{};
-                find.flags = LVFI_PARAM;
-                find.lParam = thumb->Key;
-                const int index = ListView_FindItem(list_, -1, &find);
-                if (index >= 0) {
-                    LVITEMW item{};
-                    item.mask = LVIF_IMAGE;
-                    item.iItem = index;
-                    item.iImage = image;
-                    ListView_SetItem(list_, &item);
-                }
+                ThumbnailDone(*thumb);
                 result = 0;
                 return true;
             }
@@ -874,9 +1037,8 @@ private:
                            L"\u2026");
                 result = 0;
                 return true;
-            case WM_BUILD_DONE: BuildDone(); result = 0; return true;
-            case WM_DESIGN_CHANGED:
-                Guarded([&] { DesignChanged(); });
+            case WM_BUILD_DONE:
+                BuildDone();
                 result = 0;
                 return true;
             case WM_CTLCOLORSTATIC:
@@ -896,8 +1058,47 @@ private:
         }
     }
 
+    static int GET_X_LPARAM_(LPARAM l) { return static_cast<short>(LOWORD(l)); }
+    static int GET_Y_LPARAM_(LPARAM l) { return static_cast<short>(HIWORD(l)); }
+
+    void ThumbnailDone(Thumbnail& thumb) {
+        if (thumb.Generation != generation_) return;
+        if ((thumb.Failed || !thumb.Picture.Empty()) && pending_ > 0) {
+            --pending_;
+            if (!building_ && !playing_) ItemsStatus();
+        }
+        if (thumb.Failed) return;
+        if (!thumb.Screen.Empty()) screens_[thumb.Key] = std::move(thumb.Screen);
+        if (!thumb.Picture.Empty()) {
+            const int image = AddImage(thumb.Picture);
+            imageOf_[thumb.Key] = image;
+            if (!Flash()) {
+                LVFINDINFOW find{};
+                find.flags = LVFI_PARAM;
+                find.lParam = thumb.Key;
+                const int index = ListView_FindItem(list_, -1, &find);
+                if (index >= 0) {
+                    LVITEMW item{};
+                    item.mask = LVIF_IMAGE;
+                    item.iItem = index;
+                    item.iImage = image;
+                    ListView_SetItem(list_, &item);
+                }
+            }
+        }
+        // The preview waited for this picture.
+        if (previewWanted_ && !Flash() && !playing_) {
+            const int i = Selected();
+            if (i >= 0 && pictures_[i].Key == *previewWanted_ && screens_.count(*previewWanted_)) {
+                const int before = i > 0 ? i - 1 : static_cast<int>(pictures_.size()) - 1;
+                if (screens_.count(pictures_[before].Key) || before == i) Preview(previewStyle_);
+            }
+        }
+    }
+
     struct BuildOutcome {
         fs::path Out;
+        bool Installer = false;
         authoring::BuildResult Result;
         bool Cancelled = false;
         std::string Error;
@@ -906,25 +1107,43 @@ private:
     std::vector<std::string> startInputs_;
     int dpi_ = 96;
     HFONT font_ = nullptr;
-    HWND list_ = nullptr, add_ = nullptr, up_ = nullptr, down_ = nullptr, remove_ = nullptr;
-    HWND intervalLabel_ = nullptr, interval_ = nullptr, spin_ = nullptr, quitLabel_ = nullptr, quit_ = nullptr;
-    HWND designLabel_ = nullptr, design_ = nullptr, effectsBox_ = nullptr, allEffects_ = nullptr, noEffects_ = nullptr;
-    HWND open_ = nullptr, save_ = nullptr, build_ = nullptr, progress_ = nullptr, status_ = nullptr;
-    HWND cancel_button_ = nullptr;
+    HWND list_ = nullptr, add_ = nullptr, up_ = nullptr, down_ = nullptr, remove_ = nullptr, sort_ = nullptr;
+    HWND previewLabel_ = nullptr, play_ = nullptr, open_ = nullptr, save_ = nullptr;
+    HWND build_ = nullptr, buildInstaller_ = nullptr, installNow_ = nullptr, progress_ = nullptr, status_ = nullptr;
+    HWND cancelButton_ = nullptr;
     HIMAGELIST images_ = nullptr;
-    std::vector<Item> items_;
+    std::unique_ptr<TPageControl> tabs_;
+    std::unique_ptr<ShowPage> showPage_;
+    std::unique_ptr<StylesPage> stylesPage_;
+    std::unique_ptr<MusicPage> musicPage_;
+    std::unique_ptr<FramePage> framePage_;
+    ShowKind kind_ = ShowKind::Pictures;
+    std::vector<Item> pictures_, movies_;
     std::map<uint32_t, int> imageOf_;
     std::map<uint32_t, Bitmap> screens_;  // each picture as the preview shows it
+    std::unique_ptr<PreviewPane> pane_;
     std::unique_ptr<TPlayerControl> preview_;
-    HWND previewLabel_ = nullptr;
+    std::unique_ptr<FlashControl> flash_;
     std::minstd_rand styleDraw_{std::random_device{}()};
     bool refilling_ = false;
+    std::optional<uint32_t> previewWanted_;  // the selected picture, whose preview waits for its picture
+    int previewStyle_ = -1;
+    int dragFrom_ = -1;
     int pending_ = 0;  // thumbnails of this design size asked for and not come yet
     uint32_t lastKey_ = 0;
     uint32_t generation_ = 0;
-    std::wstring shownDesign_ = L"The screen";
+    std::optional<authoring::DesignSize> shownDesign_ = authoring::DesignSize{};
+    // "Play show"
+    bool playing_ = false;
+    int showIndex_ = 0;
+    std::vector<fs::path> tracks_;
+    size_t track_ = 0;
+    std::unique_ptr<TMediaPlayer> music_;
+    // The build
     bool closeAfterBuild_ = false;
-    Project kept_;
+    std::optional<fs::path> lastInstaller_;
+    std::vector<fs::path> temporaries_;
+    int builds_ = 0;
     std::unique_ptr<ThumbnailMaker> thumbs_;
     std::thread builder_;
     std::atomic<bool> cancel_{false};
@@ -948,6 +1167,6 @@ int RunStudio(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-}  // namespace kv
+}  // namespace kv::studio
 
-KV_UTF8_MAIN(kv::RunStudio)
+KV_UTF8_MAIN(kv::studio::RunStudio)

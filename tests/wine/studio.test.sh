@@ -202,7 +202,7 @@ design_edit() {
 focus_studio
 design_edit && key End shift+Home && xdotool type 1000x500 && key Tab
 pane_is() { [ "$(pane_size)" = "$1" ]; }
-check "the preview takes the design's proportions" poll 5 pane_is 220x110
+check "the preview takes the design's proportions" poll 5 pane_is 340x170
 design_edit && key End shift+Home && xdotool type 0x500 && key Tab
 key ctrl+b
 if wait_box 20000; then

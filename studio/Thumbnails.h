@@ -1,0 +1,73 @@
+#pragma once
+// The picture list's thumbnails and the preview's pictures, made on threads of their own
+// and posted to the window as each is done, so the window never waits for a decode.
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/Files.h"
+#include "graphics/Bitmap.h"
+
+namespace kv::studio {
+
+inline constexpr int kThumbWidth = 160;
+inline constexpr int kThumbHeight = 120;
+
+// Posted to the window for each picture done; lParam: a Thumbnail* the window takes over.
+inline constexpr UINT WM_THUMBNAIL = WM_APP + 1;
+
+// One message may carry the thumbnail, the preview's picture, or both; each picture's
+// thumbnail comes no later than its preview picture.
+struct Thumbnail {
+    uint32_t Key = 0;
+    uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
+    bool Failed = false;      // the file could not be read: neither will come
+    Bitmap Picture;  // kThumbWidth x kThumbHeight, or empty when not in this message
+    Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview, or empty
+};
+
+// The picture as the show shows it on a screen of the design's proportions, that screen
+// fitted into boxWidth x boxHeight: upright, fitted, black where the picture does not reach.
+Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight);
+
+// The thumbnail: the screen shrunk into the middle of a white tile.
+Bitmap MakeThumbnail(const Bitmap& screen);
+
+class ThumbnailMaker {
+public:
+    // previewSide: the longer side of the preview's pictures.
+    ThumbnailMaker(HWND window, int previewSide);
+    ~ThumbnailMaker();
+    ThumbnailMaker(const ThumbnailMaker&) = delete;
+    ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
+
+    void Request(uint32_t key, uint32_t generation, std::filesystem::path file, int designWidth, int designHeight);
+    // The picture of key is wanted now (the user selected it): what is left of it is made
+    // before the others.
+    void Hurry(uint32_t key);
+
+private:
+    struct Job {
+        uint32_t Key = 0;
+        uint32_t Generation = 0;
+        std::filesystem::path File;
+        int DesignWidth = 0, DesignHeight = 0;
+    };
+    void Run();
+
+    HWND window_;
+    const int previewSide_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace kv::studio
