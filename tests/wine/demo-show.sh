@@ -6,33 +6,16 @@
 set -uo pipefail
 saver=$1
 out=$2
-here=$(cd "$(dirname "$0")" && pwd)
-state=$out/wine-state
-probe=$(dirname "$saver")/../../win64/bin/kvprobe.exe
-[ -f "$probe" ] || probe=$here/../../build/win64/bin/kvprobe.exe
-say() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
-
-if [ -n "${DISPLAY:-}" ]; then
-  mkdir -p "$state"
-  export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-  [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  private=
-else
-  "$here/wine-env.sh" start "$state" >/dev/null || exit 1
-  # shellcheck disable=SC1091
-  . "$state/env"
-  private=1
-fi
-cleanup() { [ -n "$private" ] && "$here/wine-env.sh" stop "$state"; }
-trap cleanup EXIT
+# shellcheck disable=SC1091
+. "$(dirname "$0")/demo-env.sh"
 
 say "playing the show on display $DISPLAY"
-/usr/lib/wine/wine64 "$saver" /s >"$out/show.log" 2>&1 &
+"$WINE" "$saver" /s >"$out/show.log" 2>&1 &
 pid=$!
 # The first picture comes on the first tick, a second after the window appears; a
 # default transition lasts about a second.
-if [ -f "$probe" ]; then
-  /usr/lib/wine/wine64 "$probe" wait-window --class KestrelviewWindow --visible --timeout 20000 >/dev/null 2>&1 || sleep 3
+if [ -f "$PROBE" ]; then
+  probe wait-window --class KestrelviewWindow --visible --timeout 20000 >/dev/null || sleep 3
 else
   sleep 4
 fi

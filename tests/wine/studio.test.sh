@@ -7,57 +7,16 @@
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
+. "$(dirname "$0")/studio-lib.sh"
 [ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
 kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
-TITLE='Kestrelview Studio'
 # The first 12 photographs, in a folder of their own.
 mkdir -p "$WORK/photos" "$WORK/out"
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 12)
 for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
 
-# locate TEXT: the main window's visible child whose text (without its & marks) is TEXT;
-# sets CX CY (its centre) and CL CT CW CH.
-locate() { locate_child "$WIN" "$1"; }
-click_on() { click_child "$WIN" "$1"; }
-# The list's item texts in order, one a line.
-list_names() { probe list-items "$LIST" | cut -f2; }
-list_count() { [ "$(list_names | wc -l)" -eq "$1" ]; }
-# The studio's message box (a dialog under the program's title): sets BOX and BOX_TEXT.
-wait_box() {
-  local found
-  found=$(probe wait-window --class '#32770' --text "$TITLE" --visible --timeout "${1:-60000}") || return 1
-  BOX=$(cut -f1 <<<"$found")
-  BOX_TEXT=$(probe children "$BOX")  # the text's lines are lines of their own here
-}
-# save_as WINDOWS-PATH [TITLE]: the save dialog (or the one of that title) is there; the
-# path typed into its name box, Enter.
-save_as() {
-  local found dlg xw title=${2:-Save As}
-  found=$(probe wait-window --text "$title" --visible --timeout 20000) || return 1
-  dlg=$(cut -f1 <<<"$found")
-  xw=$(xdotool search --name "^$title\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
-  sleep 0.5
-  key ctrl+a
-  xdotool type --delay 20 "$1"
-  sleep 0.3
-  key Return
-  probe wait-gone "$dlg" --timeout 20000 >/dev/null
-}
-focus_studio() {
-  local xw
-  xw=$(xdotool search --name "^$TITLE\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowactivate --sync "$xw" 2>/dev/null
-  sleep 0.3
-}
-
-start_program "$BINDIR/studio.exe" "$(winpath "$WORK/photos")"
-STUDIO_PID=$PROGRAM_PID
-found=$(probe wait-window --text "$TITLE" --visible --timeout 30000) || { fail "no studio window"; finish; }
-WIN=$(cut -f1 <<<"$found")
-LIST=$(probe children "$WIN" | awk -F'\t' '$2 == "SysListView32" {print $1; exit}')
-[ -n "$LIST" ] || { fail "no list view"; finish; }
+studio_start "$(winpath "$WORK/photos")" || { fail "no studio window with its list"; finish; }
 
 # The folder on the command line fills the list in name order.
 check "12 pictures in the list" poll 20 list_count 12
@@ -159,18 +118,7 @@ mkdir -p "$WORK/more"
 cp "$PHOTOS/${names[2]}" "$WORK/more/b.jpg" && cp "$PHOTOS/${names[3]}" "$WORK/more/a.jpg"
 focus_studio
 click_on "Add pictures…"
-if found=$(probe wait-window --text Open --visible --timeout 20000); then
-  xw=$(xdotool search --name '^Open$' | head -n 1)
-  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
-  sleep 0.5
-  xdotool type --delay 20 "$(winpath "$WORK/more")"
-  key Return && sleep 1
-  xdotool type --delay 20 '"b.jpg" "a.jpg"'
-  key Return
-  probe wait-gone "$(cut -f1 <<<"$found")" --timeout 20000 >/dev/null || fail "the open dialog stays"
-else
-  fail "no open dialog"
-fi
+file_dialog Open "$(winpath "$WORK/more")" '"b.jpg" "a.jpg"' || fail "the open dialog"
 check "the open dialog adds two pictures" poll 10 list_count 14
 expect "the added pictures come last, in name order" "$(list_names | tail -n 2 | paste -sd,)" "a.jpg,b.jpg"
 
