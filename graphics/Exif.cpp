@@ -1,16 +1,21 @@
 #include "graphics/Exif.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+
+#include "common/Error.h"
+#include "graphics/Jpeg.h"
+#include "graphics/Orientation.h"
 
 namespace kv {
 namespace {
 
 // Calls visit(marker, body) for each marker segment from the start of the stream up to
 // the start of scan, until visit returns true. Segments are FF xx and a big-endian length
-// that counts itself; fill bytes (FF FF ...) may stand before a marker. Stops at the
-// first segment that does not fit inside `data`.
+// that counts itself (but TEM and RSTn, which stand alone); fill bytes (FF FF ...) may
+// stand before a marker. Stops at the first segment that does not fit inside `data`.
 template <typename Visit>
 void WalkSegments(std::span<const uint8_t> data, Visit visit) {
     const uint8_t* p = data.data();
@@ -25,6 +30,10 @@ void WalkSegments(std::span<const uint8_t> data, Visit visit) {
             continue;
         }
         if (marker == 0xDA || marker == 0xD9) return;  // image data or end
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // standalone: no length
+            at += 2;
+            continue;
+        }
         const size_t length = static_cast<size_t>(p[at + 2]) << 8 | p[at + 3];
         if (length < 2 || length > size - at - 2) return;
         if (visit(marker, data.subspan(at + 4, length - 2))) return;
@@ -145,6 +154,51 @@ std::optional<std::string> DateOf(std::span<const uint8_t> text) {
     return std::string(reinterpret_cast<const char*>(p), 19);
 }
 
+// Embedded thumbnails are small; a larger one is not decoded.
+constexpr int kMaxThumbnailSide = 1024;
+// Bars darker than this in every channel are padding; content close to them may bleed a
+// little into their edge under JPEG's compression, so the two rows or columns next to
+// the content are not judged.
+constexpr int kBarLevel = 40;
+constexpr int kBarEdge = 2;
+
+// Whether the pixels of [x0, x1) x [y0, y1) are all dark.
+bool Dark(const Bitmap& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = b.ScanLine(y);
+        for (int x = x0; x < x1; ++x)
+            if (std::max({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]}) > kBarLevel) return false;
+    }
+    return true;
+}
+
+Bitmap Crop(const Bitmap& b, int x0, int y0, int w, int h) {
+    Bitmap out(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(b.ScanLine(y0 + y) + x0 * 4, static_cast<size_t>(w) * 4, out.ScanLine(y));
+    return out;
+}
+
+// The part of a thumbnail that shows a photograph of photoW x photoH, or an empty bitmap
+// when it is not the whole thumbnail or a middle band between dark bars.
+Bitmap PhotographPart(const Bitmap& thumb, int64_t photoW, int64_t photoH) {
+    const int tw = thumb.Width(), th = thumb.Height();
+    // Within a pixel of the photograph's proportions: all of it.
+    const int64_t skew = int64_t{th} * photoW - int64_t{tw} * photoH;
+    if (std::llabs(skew) <= std::max(photoW, photoH)) return thumb;
+    if (skew > 0) {  // taller than the photograph: bars above and below
+        const int h = static_cast<int>((int64_t{tw} * photoH * 2 + photoW) / (photoW * 2));
+        const int y0 = (th - h) / 2, y1 = y0 + h;
+        if (h < 1 || y0 <= kBarEdge || th - y1 <= kBarEdge) return {};
+        if (!Dark(thumb, 0, 0, tw, y0 - kBarEdge) || !Dark(thumb, 0, y1 + kBarEdge, tw, th)) return {};
+        return Crop(thumb, 0, y0, tw, h);
+    }
+    const int w = static_cast<int>((int64_t{th} * photoW * 2 + photoH) / (photoH * 2));  // bars left and right
+    const int x0 = (tw - w) / 2, x1 = x0 + w;
+    if (w < 1 || x0 <= kBarEdge || tw - x1 <= kBarEdge) return {};
+    if (!Dark(thumb, 0, 0, x0 - kBarEdge, th) || !Dark(thumb, x1 + kBarEdge, 0, tw, th)) return {};
+    return Crop(thumb, x0, 0, w, th);
+}
+
 constexpr uint32_t kDateTime = 0x0132;
 constexpr uint32_t kExifIfd = 0x8769;
 constexpr uint32_t kDateTimeOriginal = 0x9003;
@@ -195,6 +249,22 @@ std::optional<std::span<const uint8_t>> ReadJpegThumbnail(std::span<const uint8_
     const auto thumb = data.subspan(*offset, *length);
     if (thumb[0] != 0xFF || thumb[1] != 0xD8) return std::nullopt;
     return thumb;
+}
+
+Bitmap ReadJpegThumbnailPicture(std::span<const uint8_t> jpeg) {
+    const auto thumb = ReadJpegThumbnail(jpeg);
+    const auto photo = ReadJpegFrameSize(jpeg);
+    if (!thumb || !photo) return {};
+    try {
+        const JpegInfo info = ReadJpegHeader(*thumb);
+        if (info.Width < 1 || info.Height < 1 || info.Width > kMaxThumbnailSide || info.Height > kMaxThumbnailSide)
+            return {};
+        const Bitmap part = PhotographPart(DecodeJpeg(*thumb), photo->Width, photo->Height);
+        const int orientation = ReadJpegOrientation(jpeg);
+        return orientation == 1 || part.Empty() ? part : ApplyOrientation(part, orientation);
+    } catch (const std::exception&) {  // kv::Error from the decoder, or no memory
+        return {};
+    }
 }
 
 std::optional<JpegFrameSize> ReadJpegFrameSize(std::span<const uint8_t> jpeg) {

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "graphics/Bitmap.h"
+
 namespace kv {
 
 // The TIFF data of the first EXIF block before the image data, or an empty span.
@@ -31,5 +33,13 @@ struct JpegFrameSize {
 // The stored size from the frame header (SOFn) before the image data; nothing when the
 // segments before it run past the end of `jpeg` or the size is zero.
 std::optional<JpegFrameSize> ReadJpegFrameSize(std::span<const uint8_t> jpeg);
+
+// The embedded thumbnail as a small picture of the photograph: decoded, the black bars
+// a camera pads it with to its own proportions cut off, and turned upright by the
+// photograph's orientation. Empty when there is none, when it cannot be decoded, or when
+// its proportions differ from the photograph's in any other way (then only a decode of
+// the photograph itself shows it truly). `jpeg` may be the start of a file holding the
+// EXIF block and the frame header.
+Bitmap ReadJpegThumbnailPicture(std::span<const uint8_t> jpeg);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -58,14 +59,14 @@ public:
         return b;
     }
     // A JPEG carrying the block in an APP1 "Exif" segment before a real picture's segments.
-    kv::Bytes Jpeg(uint32_t first) const {
+    kv::Bytes Jpeg(uint32_t first, const kv::Bitmap& picture = kv::Bitmap(24, 16)) const {
         std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
         const auto block = Block(first);
         body.insert(body.end(), block.begin(), block.end());
-        return WithApp1(body);
+        return WithApp1(body, picture);
     }
-    static kv::Bytes WithApp1(const std::vector<uint8_t>& body) {
-        kv::Bytes jpeg = kv::EncodeJpeg(kv::Bitmap(24, 16));
+    static kv::Bytes WithApp1(const std::vector<uint8_t>& body, const kv::Bitmap& picture = kv::Bitmap(24, 16)) {
+        kv::Bytes jpeg = kv::EncodeJpeg(picture);
         std::vector<uint8_t> segment = {0xFF, 0xE1, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
         segment.insert(segment.end(), body.begin(), body.end());
         jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
@@ -239,6 +240,69 @@ TEST(Exif, ACutFileGivesWhatItHoldsWhole) {
         EXPECT_EQ(kv::ReadJpegDateTaken(cut).has_value(), whole) << n;
         EXPECT_EQ(kv::ReadJpegThumbnail(cut).has_value(), whole) << n;
         EXPECT_EQ(kv::ReadJpegFrameSize(cut).has_value(), n >= frameEnd) << n;
+    }
+}
+
+// A picture whose left half is red and right half blue inside `inner` (x, y, w, h), and
+// `outside` around it.
+kv::Bitmap Halves(int w, int h, int ix, int iy, int iw, int ih, uint32_t outside = 0xFF000000u) {
+    kv::Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool in = x >= ix && x < ix + iw && y >= iy && y < iy + ih;
+            b.SetPixel(x, y, !in ? outside : x < ix + iw / 2 ? 0xFFE02020u : 0xFF2020E0u);
+        }
+    return b;
+}
+
+// A photograph with its thumbnail in IFD1 and an orientation in IFD0.
+kv::Bytes Photograph(const kv::Bitmap& photo, const kv::Bitmap& thumb, int orientation = 1) {
+    TiffBuilder t(true);
+    const kv::Bytes small = kv::EncodeJpeg(thumb, 95);
+    const uint32_t at = t.Data(std::vector<uint8_t>(small.begin(), small.end()));
+    const uint32_t ifd1 = t.Ifd({{0x0201, kLong, 1, at}, {0x0202, kLong, 1, uint32_t(small.size())}});
+    return t.Jpeg(t.Ifd({{0x0112, kShort, 1, uint32_t(orientation)}}, ifd1), photo);
+}
+
+bool Reddish(uint32_t p) { return (p >> 16 & 0xFF) > 160 && (p & 0xFF) < 96; }
+bool Bluish(uint32_t p) { return (p & 0xFF) > 160 && (p >> 16 & 0xFF) < 96; }
+
+TEST(Exif, ThumbnailPictureLosesTheCamerasBarsAndStandsUpright) {
+    const kv::Bitmap landscape(300, 200), portrait(200, 300);
+    // 160 x 120 thumbnails: a 3:2 photograph fills 160 x 107 of it, a 2:3 one 80 x 120.
+    const kv::Bitmap letterboxed = Halves(160, 120, 0, 6, 160, 107);
+    const kv::Bitmap pillarboxed = Halves(160, 120, 40, 0, 80, 120);
+    const struct {
+        const char* name;
+        kv::Bytes jpeg;
+        int w, h;  // 0 x 0: no picture
+        bool redOnTop;  // else red on the left
+    } cases[] = {
+        {"same proportions", Photograph(landscape, Halves(150, 100, 0, 0, 150, 100)), 150, 100, false},
+        {"bars above and below", Photograph(landscape, letterboxed), 160, 107, false},
+        {"bars left and right", Photograph(portrait, pillarboxed), 80, 120, false},
+        {"turned a quarter", Photograph(landscape, letterboxed, 6), 107, 160, true},
+        {"grey bars", Photograph(landscape, Halves(160, 120, 0, 6, 160, 107, 0xFF808080u)), 0, 0, false},
+        {"a picture of other proportions", Photograph(landscape, Halves(160, 120, 0, 0, 160, 120)), 0, 0, false},
+        {"bars too thin to judge", Photograph(kv::Bitmap(160, 116), Halves(160, 120, 0, 2, 160, 116)), 0, 0, false},
+        {"no thumbnail", CameraJpeg({}), 0, 0, false},
+        {"a thumbnail that does not decode", WithThumbnail(false, {0xFF, 0xD8, 0xFF, 0xC0, 0, 2, 0xFF, 0xD9}), 0, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        const kv::Bitmap got = kv::ReadJpegThumbnailPicture(c.jpeg);
+        EXPECT_EQ(got.Width(), c.w) << c.name;
+        EXPECT_EQ(got.Height(), c.h) << c.name;
+        if (got.Empty() || got.Width() != c.w || got.Height() != c.h) continue;
+        // No dark bar row or column is left at an edge (its pixels may be blurred by the
+        // compression), and the halves are where the orientation puts them.
+        const int w = got.Width(), h = got.Height();
+        auto bright = [](uint32_t p) { return std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) > 100; };
+        for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 4, 0}, {w / 4, h - 1},
+                                   {3 * w / 4, 0}, {3 * w / 4, h - 1}, {0, h / 4}, {w - 1, 3 * h / 4}})
+            EXPECT_TRUE(bright(got.Pixel(x, y))) << c.name << " at " << x << "," << y;
+        if (c.redOnTop) EXPECT_TRUE(Reddish(got.Pixel(w / 2, 4)) && Bluish(got.Pixel(w / 2, h - 5))) << c.name;
+        else EXPECT_TRUE(Reddish(got.Pixel(4, h / 2)) && Bluish(got.Pixel(w - 5, h / 2))) << c.name;
     }
 }
 
