@@ -495,6 +495,20 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE:
             if (DialogKeys && RestoreFocus(wParam)) return 0;
             break;
+        case WM_NEXTDLGCTL:
+            // Dialog navigation asks the dialog to move the focus (a label's mnemonic moves
+            // it to the control after the label); a form that takes dialog keys does what
+            // a dialog does, selecting an edit's text as it comes in.
+            if (DialogKeys) {
+                HWND next = lParam ? reinterpret_cast<HWND>(wParam)
+                                   : GetNextDlgTabItem(Handle(), GetFocus(), wParam != 0);
+                if (next && IsChild(Handle(), next)) {
+                    ::SetFocus(next);
+                    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+                }
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {

@@ -225,7 +225,7 @@ private:
         up_ = Button(L"Move &up", IdUp);
         down_ = Button(L"Move do&wn", IdDown);
         remove_ = Button(L"&Remove", IdRemove);
-        sort_ = Button(L"S&ort \u25BE", IdSort);
+        sort_ = Button(L"&Sort \u25BE", IdSort);
 
         pane_ = std::make_unique<PreviewPane>(this);
         pane_->CreateHandle();
@@ -236,7 +236,7 @@ private:
         player.SetCenter(true);
         player.SetColor(0xFF000000);
         previewLabel_ = Make(L"STATIC", L"Preview: select a picture", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, IdLabel);
-        play_ = Button(L"&Play show", IdPlay);
+        play_ = Button(L"Play s&how", IdPlay);
 
         tabs_ = std::make_unique<TPageControl>(this);
         const PageLook look{font_, dpi_};
@@ -251,13 +251,13 @@ private:
         stylesPage_->OnStylePicked = [this](int style) { Preview(style); };
 
         open_ = Button(L"&Open project\u2026", IdOpen, BS_PUSHBUTTON | WS_GROUP);
-        save_ = Button(L"&Save project\u2026", IdSave);
+        save_ = Button(L"Sa&ve project\u2026", IdSave);
         progress_ = Make(PROGRESS_CLASSW, L"", PBS_SMOOTH, IdProgress);
         status_ = Make(L"STATIC", L"Add pictures, put them in order, then build the screensaver.",
                        SS_LEFT | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, IdStatus);
         cancelButton_ = Button(L"Cancel", IdCancel);
         installNow_ = Button(L"Ins&tall now", IdInstallNow);
-        buildInstaller_ = Button(L"Build &installer\u2026", IdBuildInstaller);
+        buildInstaller_ = Button(L"Build install&er\u2026", IdBuildInstaller);
         build_ = Button(L"&Build screensaver\u2026", IdBuild, BS_DEFPUSHBUTTON);
         ShowWindow(cancelButton_, SW_HIDE);
 
@@ -536,7 +536,7 @@ private:
         for (StudioPage* page : Pages()) page->StopPlaying();
         playing_ = true;
         showIndex_ = std::max(Selected(), 0);
-        SetWindowTextW(play_, L"Sto&p show");
+        SetWindowTextW(play_, L"Stop s&how");
         tracks_ = p.Music;
         track_ = 0;
         PlayTrack();
@@ -547,7 +547,7 @@ private:
             Transition(showIndex_ > 0 ? showIndex_ - 1 : static_cast<int>(pictures_.size()) - 1, showIndex_, -1);
             SetTimer(Handle(), kShowTimer, static_cast<UINT>(std::max(p.IntervalSeconds, 1)) * 1000, nullptr);
         }
-        Status(L"Playing the show; press Stop show (or F5) to end it.");
+        Status(L"Playing the show; press Stop show (F5) to end it.");
     }
 
     void NextInShow() {
@@ -585,7 +585,7 @@ private:
         KillTimer(Handle(), kMovieTimer);
         if (music_) music_->Close();
         music_.reset();
-        if (play_) SetWindowTextW(play_, L"&Play show");
+        if (play_) SetWindowTextW(play_, L"Play s&how");
         ItemsStatus();
     }
 

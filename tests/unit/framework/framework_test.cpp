@@ -213,6 +213,37 @@ TEST(Form, DialogFormGivesTheFocusBackOnActivation) {
     }
 }
 
+// A label's mnemonic (Alt+letter) moves the focus to the control after the label, in a
+// form that takes dialog keys as in a dialog; the edit's text is selected to be typed over.
+TEST(Form, LabelMnemonicFocusesTheControlAfterTheLabel) {
+    Host form;
+    form.Visible = true;
+    form.DialogKeys = true;
+    TButton button(&form);
+    button.SetBounds(10, 70, 80, 25);
+    form.Create();
+    form.Show();
+    auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int y) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, y, 100, 20, form.Handle(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    };
+    HWND label = child(L"STATIC", L"&Name:", SS_LEFT, 10);
+    HWND edit = child(L"EDIT", L"old", WS_TABSTOP | ES_AUTOHSCROLL, 35);
+    ASSERT_TRUE(label && edit);
+    button.SetFocus();
+    MSG msg{};
+    msg.hwnd = button.Handle();
+    msg.message = WM_SYSCHAR;
+    msg.wParam = 'n';
+    msg.lParam = 0x20000000;  // Alt held
+    EXPECT_TRUE(IsDialogMessageW(form.Handle(), &msg));
+    EXPECT_EQ(GetFocus(), edit);
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 3u);
+}
+
 TEST(DialogControls, StateSetBeforeTheWindowsExistIsTheirs) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
