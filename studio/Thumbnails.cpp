@@ -1,31 +1,59 @@
 #include "studio/Thumbnails.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
+#include "common/Error.h"
 #include "common/Files.h"
+#include "graphics/Exif.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Orientation.h"
 #include "graphics/Resample.h"
 
 namespace kv::studio {
+namespace {
 
-Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight) {
-    const auto [screenW, screenH] = FitWithin(designWidth, designHeight, boxWidth, boxHeight);
+// A camera's EXIF block, with its thumbnail, comes first in the file and is at most
+// 64 KiB; what else stands before the frame header (colour profiles, maker notes in
+// blocks of their own) rarely takes much more.
+constexpr size_t kHeadSize = 64 * 1024;
+constexpr size_t kLongHeadSize = 1024 * 1024;
+
+// The first `size` bytes of a file, or all of it when it is shorter.
+Bytes ReadFileHead(const std::filesystem::path& file, size_t size) {
+    std::FILE* f = OpenFile(file, "rb");
+    if (!f) throw Error("Cannot open file " + PathToUtf8(file));
+    Bytes head(size);
+    head.resize(std::fread(head.data(), 1, size, f));
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw Error("Stream read error");
+    return head;
+}
+
+}  // namespace
+
+Bitmap PutOnScreen(const Bitmap& upright, int screenW, int screenH) {
     Bitmap screen(screenW, screenH);
-    Bitmap picture = DecodeImageAtLeast(data, screenW, screenH);
-    if (SniffImageFormat(data) == ImageFormat::Jpeg) {
-        const int orientation = ReadJpegOrientation(data);
-        if (orientation != 1) picture = ApplyOrientation(picture, orientation);
-    }
-    const auto [w, h] = FitWithin(picture.Width(), picture.Height(), screenW, screenH);
-    const Bitmap fitted = ScaleBitmap(picture, w, h);
+    const auto [w, h] = FitWithin(upright.Width(), upright.Height(), screenW, screenH);
+    const Bitmap fitted = w == upright.Width() && h == upright.Height() ? upright : ScaleBitmap(upright, w, h);
     const int x0 = (screenW - w) / 2, y0 = (screenH - h) / 2;
     for (int y = 0; y < h; ++y)
         std::copy_n(fitted.ScanLine(y), static_cast<size_t>(w) * 4, screen.ScanLine(y0 + y) + x0 * 4);
     for (int y = 0; y < screenH; ++y)
         for (int x = 0; x < screenW; ++x) screen.ScanLine(y)[x * 4 + 3] = 0xFF;
     return screen;
+}
+
+Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight) {
+    const auto [screenW, screenH] = FitWithin(designWidth, designHeight, boxWidth, boxHeight);
+    Bitmap picture = DecodeImageAtLeast(data, screenW, screenH);
+    if (SniffImageFormat(data) == ImageFormat::Jpeg) {
+        const int orientation = ReadJpegOrientation(data);
+        if (orientation != 1) picture = ApplyOrientation(picture, orientation);
+    }
+    return PutOnScreen(picture, screenW, screenH);
 }
 
 Bitmap MakeThumbnail(const Bitmap& large) {
@@ -39,9 +67,10 @@ Bitmap MakeThumbnail(const Bitmap& large) {
     return thumb;
 }
 
-// One thread a core, a few at most.
+// One thread a core: the window's own thread wins over them (they run below its
+// priority), so it keeps answering while they work.
 ThumbnailMaker::ThumbnailMaker(HWND window, int previewSide) : window_(window), previewSide_(previewSide) {
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
 }
 
@@ -58,46 +87,118 @@ void ThumbnailMaker::Request(uint32_t key, uint32_t generation, std::filesystem:
                              int designHeight) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({key, generation, std::move(file), designWidth, designHeight});
+        if (generation != generation_) {
+            // What is left for another design size would only be thrown away.
+            generation_ = generation;
+            auto stale = [generation](const Job& j) { return j.Generation != generation; };
+            queue_.erase(std::remove_if(queue_.begin(), queue_.end(), stale), queue_.end());
+            later_.erase(std::remove_if(later_.begin(), later_.end(), stale), later_.end());
+            hurried_.clear();
+        }
+        queue_.push_back({key, generation, std::move(file), designWidth, designHeight, Pass::First});
     }
     wake_.notify_one();
 }
 
 void ThumbnailMaker::Hurry(uint32_t key) {
+    {
+        std::lock_guard lock(mutex_);
+        auto isKey = [key](const Job& j) { return j.Key == key; };
+        if (const auto found = std::find_if(queue_.begin(), queue_.end(), isKey); found != queue_.end()) {
+            // Both pictures are wanted now: one decode makes them.
+            Job job = std::move(*found);
+            queue_.erase(found);
+            if (job.Kind == Pass::First) job.Kind = Pass::Both;
+            queue_.push_front(std::move(job));
+        } else if (const auto waiting = std::find_if(later_.begin(), later_.end(), isKey); waiting != later_.end()) {
+            Job job = std::move(*waiting);
+            later_.erase(waiting);
+            queue_.push_front(std::move(job));
+        } else {
+            // Being made now, or done: a preview picture still to come goes first.
+            hurried_.insert(key);
+            return;
+        }
+    }
+    wake_.notify_one();
+}
+
+void ThumbnailMaker::Post(std::unique_ptr<Thumbnail> thumb) {
+    if (PostMessageW(window_, WM_THUMBNAIL, 0, reinterpret_cast<LPARAM>(thumb.get()))) thumb.release();
+}
+
+bool ThumbnailMaker::FromEmbedded(const Job& job) {
+    Bytes head = ReadFileHead(job.File, kHeadSize);
+    if (SniffImageFormat(head) != ImageFormat::Jpeg) return false;
+    // The frame header may stand past the first bytes, behind other large blocks.
+    if (head.size() == kHeadSize && !ReadJpegFrameSize(head)) head = ReadFileHead(job.File, kLongHeadSize);
+    const auto stored = ReadJpegFrameSize(head);
+    if (!stored) return false;
+    const Bitmap picture = ReadJpegThumbnailPicture(head);
+    if (picture.Empty()) return false;
+
+    // The camera's thumbnail must show the picture as large as a decode of the
+    // photograph would in the thumbnail's tile.
+    const auto [screenW, screenH] = FitWithin(job.DesignWidth, job.DesignHeight, kThumbWidth, kThumbHeight);
+    const bool swap = SwapsAxes(ReadJpegOrientation(head));
+    const auto [needW, needH] =
+        FitWithin(swap ? stored->Height : stored->Width, swap ? stored->Width : stored->Height, screenW, screenH);
+    if (picture.Width() + 1 < needW || picture.Height() + 1 < needH) return false;
+
+    auto thumb = std::make_unique<Thumbnail>();
+    thumb->Key = job.Key;
+    thumb->Generation = job.Generation;
+    thumb->Picture = MakeThumbnail(PutOnScreen(picture, screenW, screenH));
+    Post(std::move(thumb));
+
     std::lock_guard lock(mutex_);
-    const auto found = std::find_if(queue_.begin(), queue_.end(), [key](const Job& j) { return j.Key == key; });
-    if (found == queue_.end() || found == queue_.begin()) return;
-    Job job = std::move(*found);
-    queue_.erase(found);
-    queue_.push_front(std::move(job));
+    if (job.Generation != generation_) return true;
+    Job screen = job;
+    screen.Kind = Pass::Screen;
+    if (hurried_.erase(job.Key)) queue_.push_front(std::move(screen));
+    else later_.push_back(std::move(screen));
+    wake_.notify_one();
+    return true;
 }
 
 void ThumbnailMaker::Run() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty() || !later_.empty(); });
             if (stop_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            std::deque<Job>& from = queue_.empty() ? later_ : queue_;
+            job = std::move(from.front());
+            from.pop_front();
+            if (job.Kind != Pass::First) hurried_.erase(job.Key);
+        }
+        if (job.Kind == Pass::First) {
+            try {
+                if (FromEmbedded(job)) continue;
+            } catch (...) {
+                // The full read below fails the same way and says so.
+            }
         }
         auto thumb = std::make_unique<Thumbnail>();
         thumb->Key = job.Key;
         thumb->Generation = job.Generation;
         try {
             const Bytes data = ReadFileBytes(job.File);
-            // One decode for both: the preview's screen, and the thumbnail from it.
             const int side = std::max(previewSide_, kThumbWidth);
             thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, side, side);
-            thumb->Picture = MakeThumbnail(thumb->Screen);
+            // One decode for both: the thumbnail from the preview's screen.
+            if (job.Kind != Pass::Screen) thumb->Picture = MakeThumbnail(thumb->Screen);
         } catch (...) {
-            // The item keeps its placeholder; the build names the file.
-            thumb->Failed = true;
-            thumb->Picture = Bitmap();
             thumb->Screen = Bitmap();
+            thumb->Picture = Bitmap();
+            // The item keeps its placeholder; the build names the file. A preview picture
+            // that fails after its thumbnail came says nothing: the thumbnail was counted.
+            if (job.Kind == Pass::Screen) continue;
+            thumb->Failed = true;
         }
-        if (PostMessageW(window_, WM_THUMBNAIL, 0, reinterpret_cast<LPARAM>(thumb.get()))) thumb.release();
+        Post(std::move(thumb));
     }
 }
 

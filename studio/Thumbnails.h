@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Files.h"
@@ -23,7 +25,9 @@ inline constexpr int kThumbHeight = 120;
 inline constexpr UINT WM_THUMBNAIL = WM_APP + 1;
 
 // One message may carry the thumbnail, the preview's picture, or both; each picture's
-// thumbnail comes no later than its preview picture.
+// thumbnail comes no later than its preview picture. A photograph with a thumbnail of its
+// own from the camera gets its thumbnail from that at once, and its preview picture in a
+// later pass, after every thumbnail (sooner when hurried).
 struct Thumbnail {
     uint32_t Key = 0;
     uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
@@ -39,6 +43,10 @@ Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxW
 // The thumbnail: the screen shrunk into the middle of a white tile.
 Bitmap MakeThumbnail(const Bitmap& screen);
 
+// The upright picture on a screen of screenWidth x screenHeight: fitted in the middle,
+// black where it does not reach.
+Bitmap PutOnScreen(const Bitmap& upright, int screenWidth, int screenHeight);
+
 class ThumbnailMaker {
 public:
     // previewSide: the longer side of the preview's pictures.
@@ -47,25 +55,39 @@ public:
     ThumbnailMaker(const ThumbnailMaker&) = delete;
     ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
 
+    // A request of a newer generation drops the work left for older ones.
     void Request(uint32_t key, uint32_t generation, std::filesystem::path file, int designWidth, int designHeight);
     // The picture of key is wanted now (the user selected it): what is left of it is made
     // before the others.
     void Hurry(uint32_t key);
 
 private:
+    enum class Pass {
+        First,   // the camera's thumbnail when there is a usable one, else Both
+        Both,    // one decode for the thumbnail and the preview's picture
+        Screen,  // the preview's picture of one whose thumbnail came from the camera's
+    };
     struct Job {
         uint32_t Key = 0;
         uint32_t Generation = 0;
         std::filesystem::path File;
         int DesignWidth = 0, DesignHeight = 0;
+        Pass Kind = Pass::First;
     };
     void Run();
+    // Makes the thumbnail from the camera's and queues the preview's picture; false when
+    // the file has no usable thumbnail of its own.
+    bool FromEmbedded(const Job& job);
+    void Post(std::unique_ptr<Thumbnail> thumb);
 
     HWND window_;
     const int previewSide_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    std::deque<Job> queue_;   // thumbnails first
+    std::deque<Job> later_;   // then the preview pictures left
+    std::unordered_set<uint32_t> hurried_;  // keys whose preview picture is wanted before the rest
+    uint32_t generation_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
