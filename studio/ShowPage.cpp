@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 #include "framework/Win.h"
+#include "showcase/core/ConfigRules.h"
 #include "studio/FileDialogs.h"
 
 namespace kv::studio {
@@ -24,10 +25,12 @@ enum : int {
     IdClearMovie,
 };
 
-// The quit box's entries in order.
-constexpr authoring::QuitMode kQuitModes[] = {authoring::QuitMode::Any, authoring::QuitMode::MouseMove,
-                                              authoring::QuitMode::Click, authoring::QuitMode::Key,
+// The quit box's entries, in the order of the values (as the configuration dialog shows
+// them); a new show quits on any input.
+constexpr authoring::QuitMode kQuitModes[] = {authoring::QuitMode::MouseMove, authoring::QuitMode::Click,
+                                              authoring::QuitMode::Key, authoring::QuitMode::Any,
                                               authoring::QuitMode::None};
+constexpr int kAnyInput = 3;
 
 }  // namespace
 
@@ -45,15 +48,19 @@ void ShowPage::CreateControls() {
 
     quitLabel_ = Label(L"&Quit on:");
     quit_ = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, IdQuit);
-    for (const wchar_t* text : {L"Any input", L"Mouse move", L"Click", L"Key press", L"Nothing"})
-        SendMessageW(quit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(quit_, CB_SETCURSEL, 0, 0);
+    for (const char* text : QuitModeCaptions)
+        SendMessageW(quit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(quit_, CB_SETCURSEL, kAnyInput, 0);
 
     designLabel_ = Label(L"&Design size:");
     design_ = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, IdDesign);
-    for (const wchar_t* text :
-         {L"The screen", L"640x480", L"800x600", L"1024x768", L"1280x1024", L"1600x1200", L"1920x1080"})
-        SendMessageW(design_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    // The screen, or one of the sizes the configuration dialog offers (any other size may
+    // be typed).
+    SendMessageW(design_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"The screen"));
+    for (const Resolution& r : ResolutionTable) {
+        const std::wstring text = std::to_wstring(r.Width) + L"x" + std::to_wstring(r.Height);
+        SendMessageW(design_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     SendMessageW(design_, CB_SETCURSEL, 0, 0);
 
     keepFiles_ = Button(L"&Keep JPEG files as they are (no resizing)", IdKeepFiles, BS_AUTOCHECKBOX);
@@ -181,7 +188,7 @@ void ShowPage::Store(authoring::Project& p) const {
                     ".");
     p.IntervalSeconds = *interval;
     const auto q = SendMessageW(quit_, CB_GETCURSEL, 0, 0);
-    p.Quit = kQuitModes[q >= 0 && q < 5 ? q : 0];
+    p.Quit = kQuitModes[q >= 0 && q < 5 ? q : kAnyInput];
     const auto d = Design();
     if (!d)
         throw Error("The design size is the screen or a size like 1024x768 (sides 1 to " +
@@ -192,9 +199,11 @@ void ShowPage::Store(authoring::Project& p) const {
 }
 
 void ShowPage::SetBusy(bool busy) {
-    for (HWND h : {pictures_, flash_, quit_}) EnableWindow(h, !busy);
+    for (HWND h : {pictures_, flash_, quit_, quitLabel_}) EnableWindow(h, !busy);
     if (busy) {
-        for (HWND h : {interval_, spin_, design_, keepFiles_, movie_, browseMovie_, clearMovie_}) EnableWindow(h, false);
+        for (HWND h : {interval_, spin_, intervalLabel_, quitLabel_, design_, designLabel_, keepFiles_, movieLabel_, movie_,
+                       browseMovie_, clearMovie_})
+            EnableWindow(h, false);
     } else {
         UpdatePlayerMovie();
     }

@@ -81,6 +81,18 @@ if [ -f "$out" ]; then
   kvpack build --out "$WORK/same.scr" --program "$BINDIR/showcase.scr" --interval 5 --pictures "${args[@]}" >/dev/null ||
     fail "kvpack build"
   check "the studio's build equals kvpack build's byte for byte" cmp -s "$out" "$WORK/same.scr"
+  # The screensaver shows the pictures in the new order: the middle of the screen takes the
+  # colour of the first picture's middle, then of the second's.
+  middle_of() { /usr/bin/convert "$1" -gravity center -crop 40%x40%+0+0 +repage -scale '1x1!' -format '%[hex:p{0,0}]' info: | cut -c1-6; }
+  screen_middle() { region_mean "$(shot "$1")" 440 362 400 300; }
+  shows() { near "$(screen_middle "$1")" "$(middle_of "$WORK/photos/$2")" 40; }
+  if start_show "$out" /s; then
+    check "the screensaver shows the moved picture first" poll 8 shows saver-first "${order[0]}"
+    check "then the picture that was first" poll 10 shows saver-second "${order[1]}"
+    stop_show
+  else
+    fail "the built screensaver shows no window"
+  fi
 else
   fail "no screensaver file was built"
 fi
