@@ -47,6 +47,17 @@ Bytes ReadFileBytes(const std::filesystem::path& path) {
     return data;
 }
 
+Bytes ReadFileHead(const std::filesystem::path& path, size_t size) {
+    std::FILE* f = OpenFile(path, "rb");
+    if (!f) throw Error(Format("Cannot open file %s", PathToUtf8(path).c_str()));
+    Bytes head(size);
+    head.resize(std::fread(head.data(), 1, size, f));
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw Error("Stream read error");
+    return head;
+}
+
 void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> data) {
     std::FILE* f = OpenFile(path, "wb");
     if (!f) throw Error(Format("Cannot create file %s", PathToUtf8(path).c_str()));

@@ -20,6 +20,8 @@ std::string LowerExtension(const std::filesystem::path& path);
 
 // Whole-file read. Throws kv::Error "Cannot open file %s" or "Stream read error".
 Bytes ReadFileBytes(const std::filesystem::path& path);
+// At most the first `size` bytes of the file (fewer when it is shorter); the same errors.
+Bytes ReadFileHead(const std::filesystem::path& path, size_t size);
 
 // Creates or overwrites a file with exactly these bytes.
 // Throws kv::Error "Cannot create file %s" (the full name) or "Stream write error".

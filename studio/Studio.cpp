@@ -32,6 +32,7 @@
 #include "framework/MediaPlayer.h"
 #include "framework/PlayerControl.h"
 #include "framework/Win.h"
+#include "graphics/Exif.h"
 #include "graphics/Resample.h"
 #include "studio/FileDialogs.h"
 #include "studio/FramePage.h"
@@ -74,6 +75,7 @@ enum : int {
     IdStatus,
     IdLabel,
     IdSortByName,
+    IdSortByDate,
 };
 
 constexpr int kSide = 340;  // the right column's width at 96 dots per inch
@@ -616,12 +618,14 @@ private:
     void SortMenu() {
         HMENU menu = CreatePopupMenu();
         AppendMenuW(menu, MF_STRING, IdSortByName, L"By &name");
+        AppendMenuW(menu, MF_STRING | (Flash() ? MF_GRAYED : 0), IdSortByDate, L"By &date taken");
         RECT r;
         GetWindowRect(sort_, &r);
         const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_BOTTOMALIGN, r.left, r.top, 0,
                                           Handle(), nullptr);
         DestroyMenu(menu);
         if (chosen == IdSortByName) SortByName();
+        if (chosen == IdSortByDate) SortByDate();
     }
     void SortByName() {
         auto& items = Items();
@@ -630,6 +634,34 @@ private:
         });
         Refill(Items().empty() ? -1 : 0);
         Status(L"Sorted by name.");
+    }
+
+    // By the date the camera recorded; pictures without one keep their order after the
+    // others.
+    void SortByDate() {
+        if (Flash()) return;
+        std::vector<std::pair<std::string, Item>> dated;
+        std::vector<Item> undated;
+        for (const Item& item : pictures_) {
+            std::optional<std::string> taken;
+            try {
+                taken = ReadJpegDateTaken(ReadFileHead(item.File, 256 * 1024));
+            } catch (const std::exception&) {
+                // Unreadable now: it goes with the undated ones; the build names the file.
+            }
+            if (taken)
+                dated.emplace_back(*taken, item);
+            else
+                undated.push_back(item);
+        }
+        std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        pictures_.clear();
+        for (auto& [taken, item] : dated) pictures_.push_back(item);
+        pictures_.insert(pictures_.end(), undated.begin(), undated.end());
+        Refill(pictures_.empty() ? -1 : 0);
+        Status(undated.empty() ? std::wstring(L"Sorted by date taken.")
+                               : L"Sorted by date taken; " + std::to_wstring(undated.size()) +
+                                     L" without a date come last.");
     }
 
     void UpdateButtons() {

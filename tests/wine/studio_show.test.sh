@@ -12,11 +12,31 @@ kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 MOVIES=${KV_MOVIE_FIXTURES:-}
 [ -f "$MOVIES/red.swf" ] || { echo "missing the movie fixtures (KV_MOVIE_FIXTURES=$MOVIES)"; exit 1; }
 
-# Four photographs named a..d.
+# Four photographs named a..d; a, b and d say when they were taken (b first, then d, then
+# a), c does not.
 mkdir -p "$WORK/photos" "$WORK/out"
 mapfile -t photos < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 4)
-i=0
-for n in a b c d; do cp "$PHOTOS/${photos[i]}" "$WORK/photos/$n.jpg"; i=$((i + 1)); done
+# with_date SOURCE TARGET DATE: the JPEG with an EXIF block holding DateTimeOriginal.
+with_date() {
+  python3 - "$@" <<'PY'
+import struct, sys
+src, dst, date = sys.argv[1:4]
+data = open(src, 'rb').read()
+value = date.encode() + b'\0'
+# TIFF, little-endian: IFD0 (one entry, the EXIF IFD's offset) at 8, the EXIF IFD (one
+# entry, DateTimeOriginal) at 26, the date's text at 44.
+tiff = b'II*\0' + struct.pack('<I', 8)
+tiff += struct.pack('<H', 1) + struct.pack('<HHII', 0x8769, 4, 1, 26) + struct.pack('<I', 0)
+tiff += struct.pack('<H', 1) + struct.pack('<HHII', 0x9003, 2, len(value), 44) + struct.pack('<I', 0)
+tiff += value
+app1 = b'Exif\0\0' + tiff
+open(dst, 'wb').write(data[:2] + b'\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + data[2:])
+PY
+}
+with_date "$PHOTOS/${photos[0]}" "$WORK/photos/a.jpg" "2021:06:01 10:00:00"
+with_date "$PHOTOS/${photos[1]}" "$WORK/photos/b.jpg" "2019:01:01 08:30:00"
+/usr/bin/convert "$PHOTOS/${photos[2]}" -strip "$WORK/photos/c.jpg"  # without its own EXIF block
+with_date "$PHOTOS/${photos[3]}" "$WORK/photos/d.jpg" "2020:12:24 18:00:00"
 
 studio_start "$(winpath "$WORK/photos")" || { fail "no studio window with its list"; finish; }
 check "4 pictures in the list" poll 20 list_count 4
@@ -42,6 +62,8 @@ expect "dropped behind the last picture it goes last" "$(list_names | paste -sd,
 # Sort, By name: the menu under the button.
 click_on "Sort ▾" && sleep 0.5 && key n && sleep 0.5
 expect "sorted by name" "$(list_names | paste -sd,)" "a.jpg,b.jpg,c.jpg,d.jpg"
+click_on "Sort ▾" && sleep 0.5 && key d && sleep 0.5
+expect "sorted by the date taken, the undated picture last" "$(list_names | paste -sd,)" "b.jpg,d.jpg,a.jpg,c.jpg"
 
 # Play show with an interval of one second: the pane changes picture after picture, the
 # button says Stop show until it is pressed.
