@@ -539,6 +539,8 @@ void PrintHelp() {
           L"  find-text TEXT [--timeout MS]\n"
           L"  children HWND\n"
           L"  list-items HWND\n"
+          L"  tree-items HWND\n"
+          L"  tab-items HWND\n"
           L"  press HWND BUTTONTEXT\n"
           L"  send-syscommand HWND HEX\n"
           L"  host W H [--until FILE]\n"
@@ -569,6 +571,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"children") return CmdChildren(o);
     if (command == L"press") return CmdPress(o);
     if (command == L"list-items") return CmdListItems(o);
+    if (command == L"tree-items" || command == L"tab-items") {
+        if (o.positional.empty()) Usage(command + L" needs a window handle");
+        HWND window = ParseWindow(o.positional[0]);
+        return command == L"tree-items" ? probe::TreeItems(window) : probe::TabItems(window);
+    }
     if (command == L"send-syscommand") return CmdSendSysCommand(o);
     if (command == L"host") return CmdHost(o);
     if (command == L"tray") return CmdTray(o);

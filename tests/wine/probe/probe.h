@@ -19,4 +19,11 @@ bool PollUntil(DWORD timeoutMs, DWORD pauseMs, const std::function<bool()>& done
 // transition-time: times whole transitions of the player control on a full-screen window.
 int TransitionTime(const std::wstring& styles, int runs, const std::vector<std::wstring>& pictures);
 
+// tree-items: a tree view's items, depth first: handle, depth, text, state image index
+// (1 unchecked, 2 checked for check boxes), selected, expanded, and the text's rectangle
+// on the screen ("-" when it is not in view).
+int TreeItems(HWND tree);
+// tab-items: a tab control's tabs: index, text, rectangle on the screen, selected.
+int TabItems(HWND tabs);
+
 }  // namespace probe
