@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   (*thumb)[1] == 0xD8,
               "the thumbnail outside the data or not a JPEG stream");
     if (const auto date = kv::ReadJpegDateTaken(bytes)) Check(date->size() == 19, "date taken \"" + *date + "\"");
+    const kv::Bitmap small = kv::ReadJpegThumbnailPicture(bytes);
+    Check(small.Width() <= 1024 && small.Height() <= 1024, "thumbnail picture " + Size(small.Width(), small.Height()));
     const auto frame = kv::ReadJpegFrameSize(bytes);
     if (frame) Check(frame->Width > 0 && frame->Height > 0, "frame size " + Size(frame->Width, frame->Height));
 
