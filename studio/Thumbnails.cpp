@@ -1,10 +1,8 @@
 #include "studio/Thumbnails.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
-#include "common/Error.h"
 #include "common/Files.h"
 #include "graphics/Exif.h"
 #include "graphics/ImageFile.h"
@@ -19,18 +17,6 @@ namespace {
 // blocks of their own) rarely takes much more.
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr size_t kLongHeadSize = 1024 * 1024;
-
-// The first `size` bytes of a file, or all of it when it is shorter.
-Bytes ReadFileHead(const std::filesystem::path& file, size_t size) {
-    std::FILE* f = OpenFile(file, "rb");
-    if (!f) throw Error("Cannot open file " + PathToUtf8(file));
-    Bytes head(size);
-    head.resize(std::fread(head.data(), 1, size, f));
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw Error("Stream read error");
-    return head;
-}
 
 }  // namespace
 
