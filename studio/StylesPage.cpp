@@ -45,11 +45,11 @@ std::wstring ReadableName(const char* id) {
 
 // Why a style cannot be chosen: a short note in its line and a longer one in its tip.
 const wchar_t* UnusableNote(int style) {
-    return style < kEffectFlagCount ? L" (not used in shows)" : L" (preview only)";
+    return style < kEffectFlagCount ? L" (not in shows)" : L" (preview only)";
 }
 const wchar_t* UnusableTip(int style) {
-    return style < kEffectFlagCount ? L"Shows never use this style. Select it to watch it in the preview."
-                                    : L"A show can only be given styles 0 to 122. Select it to watch it in the preview.";
+    if (style < kEffectFlagCount) return L"Shows never use this style. Select it to watch it in the preview.";
+    return L"A show can only be given styles 0 to 122. Select it to watch it in the preview.";
 }
 
 }  // namespace
@@ -65,10 +65,10 @@ void StylesPage::CreateControls() {
     none_ = Button(L"&None", IdNone);
     plainCut_ = Button(L"A plain &cut", IdPlainCut, BS_AUTOCHECKBOX | WS_GROUP);
     label_ = Label(L"Transition st&yles, by family:");
-    tree_ = Make(WC_TREEVIEWW, L"",
-                 WS_TABSTOP | WS_GROUP | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP | TVS_NOHSCROLL,
-                 IdTree,
-                 WS_EX_CLIENTEDGE);
+    // No horizontal scroll bar: a long name is cut off at the edge, and its tip shows it whole.
+    const DWORD treeStyle =
+        TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP | TVS_NOHSCROLL | WS_TABSTOP | WS_GROUP;
+    tree_ = Make(WC_TREEVIEWW, L"", treeStyle, IdTree, WS_EX_CLIENTEDGE);
     count_ = Make(L"STATIC", L"", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, IdCount);
     MakeStateImages();
     FillTree();

@@ -105,7 +105,7 @@ expect "the usable styles" "$usable" 103
 expect "every usable style chosen at first" "$(checked_styles | tr ',' '\n' | wc -l)" 103
 for s in 7 27 51 119 122; do
   expect "style $s cannot be chosen" "$(style $s 4)" 4
-  check "style $s says it is not used in shows" grep -q '(not used in shows)$' <<<"$(style $s 3)"
+  check "style $s says it is not in shows" grep -q '(not in shows)$' <<<"$(style $s 3)"
 done
 for s in 123 142 150; do
   expect "style $s cannot be chosen" "$(style $s 4)" 4
