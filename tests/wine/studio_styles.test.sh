@@ -216,7 +216,7 @@ key ctrl+s
 save_as "$(winpath "$WORK/Three.kvshow")" || fail "the project's save dialog"
 poll 10 test -f "$WORK/Three.kvshow"
 expect "the project's styles" "$(effects_of "$WORK/Three.kvshow")" "[3, 28, 64]"
-click_child "$WIN" "All styles"
+key alt+l && sleep 0.4  # All styles by its mnemonic
 expect "All styles checks every usable style" "$(checked_styles | tr ',' '\n' | wc -l)" 103
 key ctrl+s
 save_as "$(winpath "$WORK/All.kvshow")" || fail "the second project's save dialog"
