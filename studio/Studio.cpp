@@ -417,6 +417,7 @@ private:
         const auto d = showPage_->Design();
         if (!d || (shownDesign_ && *d == *shownDesign_)) return;
         shownDesign_ = d;
+        framePage_->SetDesign(*d);
         ++generation_;
         imageOf_.clear();
         screens_.clear();
@@ -973,7 +974,8 @@ private:
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         const bool inList = GetFocus() == list_;
         if (building_) return;
-        if (ctrl && (key == VK_UP || key == VK_DOWN)) {
+        const bool onPage = IsChild(tabs_->Handle(), GetFocus());  // the pages' own lists take their keys
+        if (ctrl && !onPage && (key == VK_UP || key == VK_DOWN)) {
             Move(key == VK_UP ? -1 : 1);
         } else if (inList && key == VK_DELETE) {
             Remove();
@@ -987,6 +989,12 @@ private:
             StartBuild(false);
         } else if (ctrl && key == 'I') {
             StartBuild(true);
+        } else if (ctrl && (key == VK_TAB || key == VK_NEXT || key == VK_PRIOR)) {
+            // The next settings page (Ctrl+Shift+Tab, Ctrl+Page Up: the one before).
+            const int count = static_cast<int>(Pages().size());
+            const bool back = key == VK_PRIOR || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+            tabs_->SetActivePageIndex((tabs_->ActivePageIndex() + (back ? count - 1 : 1)) % count);
+            tabs_->SetFocus();
         } else if (key == VK_F5) {
             Guarded([&] { PlayShow(); });
         } else {

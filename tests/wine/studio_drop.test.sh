@@ -7,12 +7,12 @@
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
+. "$(dirname "$0")/studio-lib.sh"
 [ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
 # The drag source needs python-xlib, which Debian's own python3 has.
 DROPPER=$(dirname "$0")/xdnd-drop.py
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "missing python3-xlib"; exit 1; }
 
-TITLE='Kestrelview Studio'
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 6)
 [ ${#names[@]} -eq 6 ] || { echo "fewer than 6 photographs in $PHOTOS"; exit 1; }
 # Three photographs under names a file manager must percent-encode (a space, a non-ASCII
@@ -26,14 +26,6 @@ cp "$PHOTOS/${names[4]}" "$WORK/drop/Summer trip/1.jpg"
 cp "$PHOTOS/${names[5]}" "$WORK/drop/d.jpg"
 echo 'not a picture' >"$WORK/drop/notes.txt"
 
-list_names() { probe list-items "$LIST" | cut -f2; }
-list_count() { [ "$(list_names | wc -l)" -eq "$1" ]; }
-wait_box() {
-  local found
-  found=$(probe wait-window --class '#32770' --text "$TITLE" --visible --timeout "${1:-30000}") || return 1
-  BOX=$(cut -f1 <<<"$found")
-  BOX_TEXT=$(probe children "$BOX")
-}
 # drop PATH...: the paths dragged from outside and dropped in the middle of the list.
 drop() {
   local rect l t w h
@@ -42,12 +34,7 @@ drop() {
   /usr/bin/python3 "$DROPPER" --window "$XWIN" --at "$((l + w / 2)),$((t + h / 2))" "$@"
 }
 
-start_program "$BINDIR/studio.exe"
-STUDIO_PID=$PROGRAM_PID
-found=$(probe wait-window --text "$TITLE" --visible --timeout 30000) || { fail "no studio window"; finish; }
-WIN=$(cut -f1 <<<"$found")
-LIST=$(probe children "$WIN" | awk -F'\t' '$2 == "SysListView32" {print $1; exit}')
-[ -n "$LIST" ] || { fail "no list view"; finish; }
+studio_start || { fail "no studio window with its list"; finish; }
 XWIN=$(xdotool search --name "^$TITLE\$" | head -n 1)
 [ -n "$XWIN" ] || { fail "no X window for the studio"; finish; }
 check "the studio starts with an empty list" list_count 0

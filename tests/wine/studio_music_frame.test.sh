@@ -8,10 +8,10 @@
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
+. "$(dirname "$0")/studio-lib.sh"
 [ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
 kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
-TITLE='Kestrelview Studio'
 mkdir -p "$WORK/photos" "$WORK/music" "$WORK/tiles" "$WORK/out"
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 6)
 for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
@@ -35,30 +35,6 @@ OUTER=c08030 INNER=3050a0 GREY=8c8c8c
 convert -size 64x32 "xc:#$OUTER" -size 64x32 "xc:#$INNER" -append "BMP3:$WORK/tiles/tile.bmp"
 convert -size 40x30 xc:red "BMP3:$WORK/tiles/wide.bmp"
 
-# file_dialog TITLE TEXT...: the system's file dialog of that title is there; each text is
-# typed into its name box followed by Enter (a folder first moves the dialog there).
-file_dialog() {
-  local found dlg xw title=$1 text; shift
-  found=$(probe wait-window --text "$title" --visible --timeout 20000) || return 1
-  dlg=$(cut -f1 <<<"$found")
-  xw=$(xdotool search --name "^$title\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
-  sleep 0.5
-  for text in "$@"; do
-    key ctrl+a
-    xdotool type --delay 20 "$text"
-    sleep 0.3
-    key Return
-    sleep 1
-  done
-  probe wait-gone "$dlg" --timeout 20000 >/dev/null
-}
-focus_studio() {
-  local xw
-  xw=$(xdotool search --name "^$TITLE\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowactivate --sync "$xw" 2>/dev/null
-  sleep 0.3
-}
 # The visible children inside the settings tabs (the main window has buttons of the
 # same names, such as Move up): handle, class, text, rectangle.
 page_children() {
@@ -90,16 +66,11 @@ tab() {
   return 1
 }
 
-start_program "$BINDIR/studio.exe" "$(winpath "$WORK/photos")"
-STUDIO_PID=$PROGRAM_PID
-found=$(probe wait-window --text "$TITLE" --visible --timeout 30000) || { fail "no studio window"; finish; }
-WIN=$(cut -f1 <<<"$found")
+studio_start "$(winpath "$WORK/photos")" || { fail "no studio window with its list"; finish; }
 TABS_RECT=$(probe children "$WIN" | awk -F'\t' '$2 == "SysTabControl32" {print $4; exit}')
 [ -n "$TABS_RECT" ] || { fail "no settings tabs"; finish; }
 IFS=, read -r TL TT TW TH <<<"$TABS_RECT"
-LIST=$(probe children "$WIN" | awk -F'\t' '$2 == "SysListView32" {print $1; exit}')
-picture_count() { [ "$(probe list-items "$LIST" | wc -l)" -eq "$1" ]; }
-check "6 pictures in the list" poll 20 picture_count 6
+check "6 pictures in the list" poll 20 list_count 6
 
 # --- Music: two tracks through the open dialog, the second moved up.
 check "the Music tab shows its page" tab "Add music…"

@@ -65,6 +65,13 @@ expect "sorted by name" "$(list_names | paste -sd,)" "a.jpg,b.jpg,c.jpg,d.jpg"
 click_on "Sort ▾" && sleep 0.5 && key d && sleep 0.5
 expect "sorted by the date taken, the undated picture last" "$(list_names | paste -sd,)" "b.jpg,d.jpg,a.jpg,c.jpg"
 
+# Ctrl+Tab moves to the next settings page, Ctrl+Shift+Tab back.
+focus_studio
+key ctrl+Tab && sleep 0.5
+check "Ctrl+Tab shows the Transitions page" locate "All styles"
+key ctrl+shift+Tab && sleep 0.5
+check "Ctrl+Shift+Tab shows the Show page again" locate "Flash movies"
+
 # Play show with an interval of one second: the pane changes picture after picture, the
 # button says Stop show until it is pressed.
 line=$(probe children "$WIN" | awk -F'\t' '$2 == "Edit" && $5 == "visible" {print; exit}')

@@ -8,43 +8,15 @@
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
+. "$(dirname "$0")/studio-lib.sh"
 [ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
 kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
-TITLE='Kestrelview Studio'
 NOTHING_CHOSEN='Choose at least one transition style (or a plain cut).'
 mkdir -p "$WORK/photos" "$WORK/out"
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 6)
 for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
 
-list_count() { [ "$(probe list-items "$LIST" | wc -l)" -eq "$1" ]; }
-# The studio's message box (a dialog under the program's title): sets BOX and BOX_TEXT.
-wait_box() {
-  local found
-  found=$(probe wait-window --class '#32770' --text "$TITLE" --visible --timeout "${1:-60000}") || return 1
-  BOX=$(cut -f1 <<<"$found")
-  BOX_TEXT=$(probe children "$BOX")
-}
-# save_as WINDOWS-PATH [TITLE]: the file dialog of that title takes the path, Enter.
-save_as() {
-  local found dlg xw title=${2:-Save As}
-  found=$(probe wait-window --text "$title" --visible --timeout 20000) || return 1
-  dlg=$(cut -f1 <<<"$found")
-  xw=$(xdotool search --name "^$title\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
-  sleep 0.5
-  key ctrl+a
-  xdotool type --delay 20 "$1"
-  sleep 0.3
-  key Return
-  probe wait-gone "$dlg" --timeout 20000 >/dev/null
-}
-focus_studio() {
-  local xw
-  xw=$(xdotool search --name "^$TITLE\$" | head -n 1)
-  [ -n "$xw" ] && xdotool windowactivate --sync "$xw" 2>/dev/null
-  sleep 0.3
-}
 # The main window's visible child of that class: its handle.
 child_of_class() { probe children "$WIN" | awk -F'\t' -v c="$1" '$2 == c && $5 == "visible" {print $1; exit}'; }
 
@@ -78,12 +50,7 @@ region_min() {
   /usr/bin/convert "$1" -crop "${w}x${h}+${l}+${t}" +repage -format '%[fx:round(255*minima)]' info: 2>/dev/null
 }
 
-start_program "$BINDIR/studio.exe" "$(winpath "$WORK/photos")"
-STUDIO_PID=$PROGRAM_PID
-found=$(probe wait-window --text "$TITLE" --visible --timeout 30000) || { fail "no studio window"; finish; }
-WIN=$(cut -f1 <<<"$found")
-LIST=$(child_of_class SysListView32)
-[ -n "$LIST" ] || { fail "no list view"; finish; }
+studio_start "$(winpath "$WORK/photos")" || { fail "no studio window with its list"; finish; }
 check "6 pictures in the list" poll 20 list_count 6
 sleep 2  # the thumbnails come in the background
 # The first picture selected: the preview plays a style picked on the page on it.
