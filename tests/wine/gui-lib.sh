@@ -106,6 +106,18 @@ open(path, 'wb').write(data)
 PY
 }
 
+# wav FILE SECONDS: a quiet tone, 8 kHz mono 8-bit.
+wav() {
+  python3 - "$1" "$2" <<'PY'
+import math, struct, sys
+path, seconds = sys.argv[1], float(sys.argv[2])
+n = int(8000 * seconds)
+data = bytes(128 + int(20 * math.sin(i * 2 * math.pi * 440 / 8000)) for i in range(n))
+header = b'RIFF' + struct.pack('<I', 36 + n) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 8000, 1, 8)
+open(path, 'wb').write(header + b'data' + struct.pack('<I', n) + data)
+PY
+}
+
 # start_program FILE ARGS...: starts a Windows program in the background; PROGRAM_PID is
 # its process here (the Wine process that runs it).
 start_program() {

@@ -24,17 +24,6 @@ body += struct.pack('<H', 1 << 6) * frames + struct.pack('<H', 0)
 open(path, 'wb').write(b'FWS' + bytes([6]) + struct.pack('<I', 8 + len(body)) + body)
 PY
 }
-# wav FILE SECONDS: a quiet tone, 8 kHz mono 8-bit.
-wav() {
-  python3 - "$1" "$2" <<'PY'
-import math, struct, sys
-path, seconds = sys.argv[1], float(sys.argv[2])
-n = int(8000 * seconds)
-data = bytes(128 + int(20 * math.sin(i * 2 * math.pi * 440 / 8000)) for i in range(n))
-header = b'RIFF' + struct.pack('<I', 36 + n) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 8000, 1, 8)
-open(path, 'wb').write(header + b'data' + struct.pack('<I', n) + data)
-PY
-}
 # cpu_ticks PID: user plus system clock ticks the process has used so far.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 

@@ -57,3 +57,15 @@ file_dialog() {
 }
 # save_as WINDOWS-PATH [TITLE]: the save dialog (or the one of that title) takes the path.
 save_as() { file_dialog "${2:-Save As}" "$1"; }
+# await_success [SHOT]: the message after a build says the screensaver is ready (a
+# screenshot of it taken first when named); OK pressed. BOX_TEXT keeps its text.
+await_success() {
+  if ! wait_box 120000; then
+    fail "no message after the build"
+    return 1
+  fi
+  [ -n "${1:-}" ] && shot "$1" >/dev/null
+  check "the success message" grep -qF "	The screensaver is ready:" <<<"$BOX_TEXT"
+  probe press "$BOX" OK >/dev/null
+  probe wait-gone "$BOX" --timeout 10000 >/dev/null
+}

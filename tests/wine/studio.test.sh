@@ -62,15 +62,7 @@ out="$WORK/out/Holiday.scr"
 click_on "Build screensaver…"
 save_as "$(winpath "$out")" || fail "the save dialog did not take the name"
 shot building >/dev/null
-if wait_box 120000; then
-  shot built >/dev/null
-  check "the success message" grep -qF "	The screensaver is ready:" <<<"$BOX_TEXT"
-  check "the success message names the file" grep -qxF "$(winpath "$out")" <<<"$BOX_TEXT"
-  probe press "$BOX" OK >/dev/null
-  probe wait-gone "$BOX" --timeout 10000 >/dev/null
-else
-  fail "no message after the build"
-fi
+await_success built && check "the success message names the file" grep -qxF "$(winpath "$out")" <<<"$BOX_TEXT"
 if [ -f "$out" ]; then
   kvpack inspect "$out" >"$WORK/inspect.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/inspect.txt")"
   check "the package holds 12 pictures" grep -Eq 'PictureCount +12$' "$WORK/inspect.txt"

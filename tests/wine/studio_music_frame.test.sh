@@ -16,17 +16,6 @@ mkdir -p "$WORK/photos" "$WORK/music" "$WORK/tiles" "$WORK/out"
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 6)
 for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
 
-# wav FILE SECONDS: a quiet tone, 8 kHz mono 8-bit.
-wav() {
-  python3 - "$1" "$2" <<'PY'
-import math, struct, sys
-path, seconds = sys.argv[1], float(sys.argv[2])
-n = int(8000 * seconds)
-data = bytes(128 + int(20 * math.sin(i * 2 * math.pi * 440 / 8000)) for i in range(n))
-header = b'RIFF' + struct.pack('<I', 36 + n) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 8000, 1, 8)
-open(path, 'wb').write(header + b'data' + struct.pack('<I', n) + data)
-PY
-}
 wav "$WORK/music/one.wav" 3
 wav "$WORK/music/two.wav" 2
 # The tile: its top half (the frame's outer edge) brown, its bottom half (the inner edge,
@@ -148,14 +137,7 @@ out="$WORK/out/Holiday.scr"
 focus_studio
 key ctrl+b
 file_dialog "Save As" "$(winpath "$out")" || fail "the save dialog did not take the name"
-if found=$(probe wait-window --class '#32770' --text "$TITLE" --visible --timeout 120000); then
-  BOX=$(cut -f1 <<<"$found")
-  check "the success message" eval 'probe children "$BOX" | grep -qF "The screensaver is ready:"'
-  probe press "$BOX" OK >/dev/null
-  probe wait-gone "$BOX" --timeout 10000 >/dev/null
-else
-  fail "no message after the build"
-fi
+await_success
 if [ -f "$out" ]; then
   kvpack inspect "$out" >"$WORK/inspect.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/inspect.txt")"
   check "the package holds 2 tracks" grep -Eq 'MusicCount +2$' "$WORK/inspect.txt"

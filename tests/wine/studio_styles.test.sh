@@ -156,13 +156,7 @@ shot page-three >/dev/null
 out="$WORK/out/Holiday.scr"
 key ctrl+b
 save_as "$(winpath "$out")" || fail "the save dialog did not take the name"
-if wait_box 120000; then
-  check "the success message" grep -qF "	The screensaver is ready:" <<<"$BOX_TEXT"
-  probe press "$BOX" OK >/dev/null
-  probe wait-gone "$BOX" --timeout 10000 >/dev/null
-else
-  fail "no message after the build"
-fi
+await_success
 if [ -f "$out" ]; then
   kvpack inspect "$out" >"$WORK/inspect.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/inspect.txt")"
   expect "the package's usable styles" "$(grep -E '^usable styles' "$WORK/inspect.txt")" "usable styles (3): 3 28 64"
