@@ -68,6 +68,14 @@ void StretchBitmap(HDC dc, int x, int y, int w, int h, const Bitmap& bitmap) {
     StretchDIBits(dc, x, y, w, h, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Bits(), &bi, DIB_RGB_COLORS, SRCCOPY);
 }
 
+HBITMAP CopyToDibSection(const Bitmap& bitmap) {
+    BITMAPINFO bi = TopDownInfo(bitmap);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib) std::copy_n(bitmap.Bits(), bitmap.SizeBytes(), static_cast<uint8_t*>(bits));
+    return dib;
+}
+
 void FillColor(HDC dc, const RECT& r, COLORREF color) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     HBRUSH brush = CreateSolidBrush(color);

@@ -206,5 +206,8 @@ void PaintPicture(HDC dc, const RECT& client, const Bitmap& picture, bool stretc
 void PaintBitmap(HDC dc, int x, int y, const Bitmap& bitmap);
 // Stretches a BGRA bitmap into the rectangle (x, y, w, h) of a device context.
 void StretchBitmap(HDC dc, int x, int y, int w, int h, const Bitmap& bitmap);
+// A new DIB section holding a copy of a BGRA bitmap (an image list's picture, say); the
+// caller deletes it. Null when the system refuses one.
+HBITMAP CopyToDibSection(const Bitmap& bitmap);
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include "authoring/Inputs.h"
 #include "common/Error.h"
 #include "frames/frameManagerUnit.h"
+#include "framework/Forms.h"
 #include "framework/Win.h"
 #include "graphics/Bmp.h"
 #include "graphics/Canvas.h"
@@ -148,17 +149,7 @@ void FramePage::DrawSample(const DRAWITEMSTRUCT& item) const {
     if (h > bh) h = bh, w = MulDiv(bh, screen_.Width(), screen_.Height());
     if (w < 3 || h < 3) return;
     const int x = box.left + (bw - w) / 2, y = box.top + (bh - h) / 2;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = screen_.Width();
-    bi.bmiHeader.biHeight = -screen_.Height();
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchDIBits(dc, x + 1, y + 1, w - 2, h - 2, 0, 0, screen_.Width(), screen_.Height(), screen_.Bits(), &bi,
-                  DIB_RGB_COLORS, SRCCOPY);
+    StretchBitmap(dc, x + 1, y + 1, w - 2, h - 2, screen_);
     // The screen's edge.
     HBRUSH edge = GetSysColorBrush(COLOR_3DDKSHADOW);
     const RECT outline{x, y, x + w, y + h};

@@ -324,16 +324,8 @@ private:
     }
 
     int AddImage(const Bitmap& bitmap) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = bitmap.Width();
-        bi.bmiHeader.biHeight = -bitmap.Height();
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP hb = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP hb = CopyToDibSection(bitmap);
         if (!hb) return 0;
-        std::copy_n(bitmap.Bits(), bitmap.SizeBytes(), static_cast<uint8_t*>(bits));
         const int index = ImageList_Add(images_, hb, nullptr);
         DeleteObject(hb);
         return index < 0 ? 0 : index;

@@ -4,6 +4,8 @@
 # studio_start.
 
 TITLE='Kestrelview Studio'
+[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
+kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
 # studio_start ARGS...: starts studio.exe and waits for its window.
 studio_start() {

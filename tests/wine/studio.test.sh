@@ -8,8 +8,6 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 . "$(dirname "$0")/studio-lib.sh"
-[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
-kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
 # The first 12 photographs, in a folder of their own.
 mkdir -p "$WORK/photos" "$WORK/out"

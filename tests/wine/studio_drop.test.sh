@@ -8,7 +8,6 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 . "$(dirname "$0")/studio-lib.sh"
-[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
 # The drag source needs python-xlib, which Debian's own python3 has.
 DROPPER=$(dirname "$0")/xdnd-drop.py
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "missing python3-xlib"; exit 1; }

@@ -9,8 +9,6 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 . "$(dirname "$0")/studio-lib.sh"
-[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
-kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
 mkdir -p "$WORK/photos" "$WORK/music" "$WORK/tiles" "$WORK/out"
 mapfile -t names < <(cd "$PHOTOS" && ls -- *.jpg | LC_ALL=C sort | head -n 6)

@@ -7,8 +7,6 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 . "$(dirname "$0")/studio-lib.sh"
-[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
-kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 MOVIES=${KV_MOVIE_FIXTURES:-}
 [ -f "$MOVIES/red.swf" ] || { echo "missing the movie fixtures (KV_MOVIE_FIXTURES=$MOVIES)"; exit 1; }
 

@@ -9,8 +9,6 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 . "$(dirname "$0")/studio-lib.sh"
-[ -f "$BINDIR/studio.exe" ] || { echo "missing $BINDIR/studio.exe"; exit 1; }
-kvpack() { "$KV_NATIVE_BIN/kvpack" "$@"; }
 
 NOTHING_CHOSEN='Choose at least one transition style (or a plain cut).'
 mkdir -p "$WORK/photos" "$WORK/out"
