@@ -71,3 +71,9 @@ await_success() {
   probe press "$BOX" OK >/dev/null
   probe wait-gone "$BOX" --timeout 10000 >/dev/null
 }
+# The Transitions page's tree of styles (TREE, its handle, set by the test). Its lines:
+# handle, depth, text, state image (1 unchecked, 2 checked, 3 some, 4 cannot be chosen),
+# selected, expanded, text rectangle.
+items() { probe tree-items "$TREE"; }
+# The checked styles' numbers, ascending, comma-separated.
+checked_styles() { items | awk -F'\t' '$2 == 1 && $4 == 2 {split($3, w, " "); print w[1]}' | sort -n | paste -sd,; }

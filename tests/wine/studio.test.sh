@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The studio driven as a user drives it: started with a folder of photographs, a picture
-# moved up, the interval typed, the screensaver built through the system's save dialog;
-# the built file is what kvpack build makes from the same pictures in the same order. A
-# build into a folder that does not exist shows the error and leaves nothing.
+# moved up, the interval typed, three styles chosen, the screensaver built through the
+# system's save dialog; the built file is what kvpack build makes from the same pictures
+# in the same order with the same settings, and it shows them in that order. A build into
+# a folder that does not exist shows the error and leaves nothing.
 #   bash tests/wine/studio.test.sh WINE_ENV STATE BINDIR
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
@@ -55,6 +56,18 @@ locate_edit && mouse_to $((CL + 10)) $((CT + CH / 2)) && click 1
 key End shift+Home && xdotool type 5
 sleep 0.3
 
+# Three styles chosen with the keyboard: Ctrl+Tab to the Transitions page, None (Alt+N),
+# the tree of styles (Alt+Y), the first family opened and its first three styles checked.
+key ctrl+Tab && sleep 0.5
+TREE=$(probe children "$WIN" | awk -F'\t' '$2 == "SysTreeView32" && $5 == "visible" {print $1; exit}')
+key alt+n && sleep 0.3
+key alt+y && sleep 0.3
+key Home Right && sleep 0.3
+for _ in 1 2 3; do key Down space; sleep 0.3; done
+STYLES=$(checked_styles)
+check "three styles chosen" test "$(tr ',' '\n' <<<"$STYLES" | grep -c .)" -eq 3
+key ctrl+shift+Tab && sleep 0.5
+
 # Build through the save dialog.
 out="$WORK/out/Holiday.scr"
 click_on "Build screensaver…"
@@ -65,10 +78,12 @@ if [ -f "$out" ]; then
   kvpack inspect "$out" >"$WORK/inspect.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/inspect.txt")"
   check "the package holds 12 pictures" grep -Eq 'PictureCount +12$' "$WORK/inspect.txt"
   check "the package holds the interval" grep -Eq 'IntervalSeconds +5$' "$WORK/inspect.txt"
+  expect "the package holds the three styles" "$(grep -E '^usable styles' "$WORK/inspect.txt")" \
+    "usable styles (3): ${STYLES//,/ }"
   # kvpack build with the same pictures in the same order and the same settings.
   args=()
   for n in "${order[@]}"; do args+=("$WORK/photos/$n"); done
-  kvpack build --out "$WORK/same.scr" --program "$BINDIR/showcase.scr" --interval 5 --pictures "${args[@]}" >/dev/null ||
+  kvpack build --out "$WORK/same.scr" --program "$BINDIR/showcase.scr" --interval 5 --effects "$STYLES" --pictures "${args[@]}" >/dev/null ||
     fail "kvpack build"
   check "the studio's build equals kvpack build's byte for byte" cmp -s "$out" "$WORK/same.scr"
   # The screensaver shows the pictures in the new order: the middle of the screen takes the
@@ -113,7 +128,7 @@ expect "the project file" "$(python3 -c '
 import json, sys
 p = json.load(open(sys.argv[1]))
 print(",".join(p["pictures"]), p["interval"], p["effects"], p["design"])' "$WORK/Holiday.kvshow" 2>&1)" \
-  "$(printf 'photos/%s\n' "${order[@]}" | paste -sd,) 5 all screen"
+  "$(printf 'photos/%s\n' "${order[@]}" | paste -sd,) 5 [${STYLES//,/, }] screen"
 
 # Two more pictures through the open dialog: its folder typed first, then both names.
 mkdir -p "$WORK/more"

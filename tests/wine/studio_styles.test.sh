@@ -19,14 +19,9 @@ for n in "${names[@]}"; do cp "$PHOTOS/$n" "$WORK/photos/"; done
 child_of_class() { probe children "$WIN" | awk -F'\t' -v c="$1" '$2 == c && $5 == "visible" {print $1; exit}'; }
 
 # --- the tree of styles ---------------------------------------------------------------
-# Its lines: handle, depth, text, state image (1 unchecked, 2 checked, 3 some, 4 cannot
-# be chosen), selected, expanded, text rectangle.
-items() { probe tree-items "$TREE"; }
 # style N FIELD / family NAME FIELD: a field of that style's or family's line.
 style() { items | awk -F'\t' -v n="$1 " -v f="$2" '$2 == 1 && index($3, n) == 1 {print $f; exit}'; }
 family() { items | awk -F'\t' -v n="$1" -v f="$2" '$2 == 0 && index($3, n) == 1 {print $f; exit}'; }
-# The checked styles' numbers, ascending, comma-separated.
-checked_styles() { items | awk -F'\t' '$2 == 1 && $4 == 2 {split($3, w, " "); print w[1]}' | sort -n | paste -sd,; }
 count_line() { probe children "$WIN" | awk -F'\t' '$3 ~ / styles chosen|^Nothing chosen|^Only a plain cut/ {print $3; exit}'; }
 preview_label() { probe children "$WIN" | awk -F'\t' '$3 ~ /^Preview: / {print $3; exit}'; }
 # click_rect L,T,W,H [DX]: a click in the middle of the rectangle's height, DX from its
