@@ -214,6 +214,7 @@ private:
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
         font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+        FitToDpi();
 
         // In tab order: the list and its commands, the preview, the settings, the build.
         list_ = Make(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_ICON | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_AUTOARRANGE,
@@ -269,6 +270,18 @@ private:
         UpdateButtons();
         if (!startInputs_.empty()) Guarded([&] { AddInputs(startInputs_); });
         ::SetFocus(list_);
+    }
+
+    // The window's size is set in pixels at 96 dots per inch; at more it grows with the
+    // text, as far as the work area allows, and stays in the middle.
+    void FitToDpi() {
+        if (dpi_ == 96) return;
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int w = std::min(S(Width), static_cast<int>(work.right - work.left));
+        const int h = std::min(S(Height), static_cast<int>(work.bottom - work.top));
+        SetWindowPos(Handle(), nullptr, work.left + (work.right - work.left - w) / 2,
+                     work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     void Layout() {
