@@ -201,10 +201,16 @@ differs() {
 # --- windows' controls ----------------------------------------------------------------
 
 # locate_child WINDOW TEXT: the window's visible child whose text (without its & marks)
-# is TEXT; sets CX CY (its centre on the screen) and CL CT CW CH.
+# is TEXT; sets CX CY (its centre on the screen) and CL CT CW CH. A control that has just
+# been shown (a page brought forward, a dialog still laying itself out) is waited for a
+# few seconds, as a user would look again before giving up.
 locate_child() {
-  local line
-  line=$(probe children "$1" | awk -F'\t' -v t="$2" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
+  local line end=$((SECONDS + 5))
+  while :; do
+    line=$(probe children "$1" | awk -F'\t' -v t="$2" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
+    [ -n "$line" ] || [ $SECONDS -ge $end ] && break
+    sleep 0.5
+  done
   [ -n "$line" ] || { echo "no control '$2'" >&2; return 1; }
   IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
   CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
