@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "CpuTime.h"
 #include "common/Error.h"
 #include "graphics/Jpeg.h"
 #include "graphics/Limits.h"
@@ -214,12 +214,6 @@ kv::Bytes DeclaringSize(int w, int h, int components, bool progressive) {
     return jpeg;
 }
 
-double SecondsOf(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Crafted headers that declare far more than the file holds: refused before anything is
 // allocated when decoded in full, decoded at a reduced scale when the caller asks for a
 // smaller picture, and either way quickly.
@@ -248,7 +242,7 @@ TEST(Jpeg, DeclaredSizeIsCappedOrDecodedScaled) {
         ASSERT_EQ(kv::ReadJpegHeader(jpeg).Width, c.width);
         std::string error = "(no error)";
         kv::Bitmap b;
-        const double seconds = SecondsOf([&] {
+        const double seconds = kv::test::CpuSecondsOf([&] {
             try {
                 b = kv::DecodeJpegAtLeast(jpeg, c.minWidth, c.minHeight);
             } catch (const kv::Error& e) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "CpuTime.h"
 #include "SwfWriter.h"
 #include "ThirdPartyMovies.h"
 #include "common/Error.h"
@@ -794,14 +794,20 @@ TEST(MovieReader, DeclaredLengthIsBoundedByTheInflationCap) {
     const uint32_t atTheCap = static_cast<uint32_t>(kv::movies::kMaxMovieBody + 8);
     for (char packing : {'C', 'Z'}) {
         SCOPED_TRACE(packing);
-        const auto start = std::chrono::steady_clock::now();
-        ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = 0xFFFFFFFFu}),
-                        "Damaged movie file test.swf: it declares 4294967295 bytes unpacked, over the limit of 256 MiB");
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
-        ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap + 1}),
-                        "Damaged movie file test.swf: it declares 268435465 bytes unpacked, over the limit of 256 MiB");
-        const auto movie = Read(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap}));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+        EXPECT_LT(kv::test::CpuSecondsOf([&] {
+                      ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = 0xFFFFFFFFu}),
+                                      "Damaged movie file test.swf: it declares 4294967295 bytes unpacked, over the "
+                                      "limit of 256 MiB");
+                  }),
+                  0.1);
+        kv::movies::Movie movie;
+        EXPECT_LT(kv::test::CpuSecondsOf([&] {
+                      ExpectReadError(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap + 1}),
+                                      "Damaged movie file test.swf: it declares 268435465 bytes unpacked, over the "
+                                      "limit of 256 MiB");
+                      movie = Read(swf::Movie(frame, {.Packing = packing, .DeclaredLength = atTheCap}));
+                  }),
+                  0.5);
         ASSERT_TRUE(movie.Fault);
         EXPECT_EQ(movie.FrameCount(), 1u);
     }
@@ -836,9 +842,8 @@ TEST(MovieReader, DeclaredLengthIsBoundedByTheInflationCap) {
               kv::movies::kMaxMovieBody);
     Bytes file = BitWriter().U8('C').U8('W').U8('S').U8(10).U32(atTheCap).Data();
     file.insert(file.end(), packed.begin(), packed.end());
-    const auto start = std::chrono::steady_clock::now();
-    const auto movie = Read(file);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    kv::movies::Movie movie;
+    EXPECT_LT(kv::test::CpuSecondsOf([&] { movie = Read(file); }), 2.0);
     ASSERT_TRUE(movie.Fault);
     EXPECT_EQ(movie.FrameCount(), 0u);
 }
