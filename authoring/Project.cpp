@@ -21,6 +21,26 @@ void CheckCount(size_t count, int limit, const char* option, const char* what) {
 
 }  // namespace
 
+std::optional<std::pair<int, int>> SizeFromText(std::string_view text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    auto side = [](std::string_view digits) -> std::optional<int> {
+        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+        while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+        if (digits.empty() || digits.size() > 5) return std::nullopt;
+        int value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        if (value < 1 || value > kMaxDesignSide) return std::nullopt;
+        return value;
+    };
+    const auto width = side(text.substr(0, x)), height = side(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
+}
+
 void Validate(const Project& project) {
     const bool pictureShow = project.Kind == ShowKind::Pictures;
     // A show is made of one kind of item, and of at least one of them.

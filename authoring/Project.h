@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Error.h"
@@ -41,6 +43,11 @@ struct DesignSize {
 
     bool operator==(const DesignSize&) const = default;
 };
+
+// A size written as WIDTHxHEIGHT ("1024x768"; a capital X, and spaces around the numbers,
+// as people type them, are taken too): its width and height when both are whole numbers
+// from 1 to kMaxDesignSide, otherwise nothing.
+std::optional<std::pair<int, int>> SizeFromText(std::string_view text);
 
 // Which transition styles the show uses: every usable style from 1 to 118, or these.
 struct EffectChoice {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -95,24 +96,6 @@ private:
     fs::path folder_;
 };
 
-// "1024x768": two whole numbers of at most 9 digits.
-bool ParseDesign(const std::string& text, DesignSize& design) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    auto number = [](std::string_view digits, int& out) {
-        if (digits.empty() || digits.size() > 9) return false;
-        out = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return false;
-            out = out * 10 + (c - '0');
-        }
-        return true;
-    };
-    design.Screen = false;
-    return number(std::string_view(text).substr(0, x), design.Width) &&
-           number(std::string_view(text).substr(x + 1), design.Height);
-}
-
 }  // namespace
 
 void SaveProject(const Project& project, const fs::path& file) {
@@ -203,10 +186,16 @@ Project OpenProject(const fs::path& file) {
                 if (quit == name) p.Quit = mode, known = true;
             if (!known) r.WrongType(key, expected);
         } else if (key == "design") {
-            const char* expected = "\"screen\" or a size like \"1024x768\"";
+            const char* expected = "\"screen\" or a size like \"1024x768\" (sides 1 to 32768)";
             const std::string design = r.Text(value, key, expected);
-            if (design == "screen") p.Design = DesignSize{};
-            else if (!ParseDesign(design, p.Design)) r.WrongType(key, expected);
+            if (design == "screen") {
+                p.Design = DesignSize{};
+            } else if (const auto size = SizeFromText(design)) {
+                p.Design.Screen = false;
+                std::tie(p.Design.Width, p.Design.Height) = *size;
+            } else {
+                r.WrongType(key, expected);
+            }
         } else if (key == "effects") {
             const char* expected = "\"all\" or a list of style numbers";
             if (value.is_string()) {

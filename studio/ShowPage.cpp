@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
+#include <tuple>
 
 #include "common/Error.h"
 #include "framework/Win.h"
@@ -149,13 +149,10 @@ std::optional<authoring::DesignSize> ShowPage::Design() const {
     const std::string text = Narrow(WindowText(design_));
     authoring::DesignSize d;
     if (text.empty() || text == "The screen") return d;
-    int w = 0, h = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
-    if (w < 1 || h < 1 || w > authoring::kMaxDesignSide || h > authoring::kMaxDesignSide) return std::nullopt;
+    const auto size = authoring::SizeFromText(text);
+    if (!size) return std::nullopt;
     d.Screen = false;
-    d.Width = w;
-    d.Height = h;
+    std::tie(d.Width, d.Height) = *size;
     return d;
 }
 

@@ -13,6 +13,8 @@
 #define KV_FILENO fileno
 #endif
 
+#include "authoring/Project.h"
+
 namespace kvpack {
 
 ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions) {
@@ -93,13 +95,11 @@ int ParseIntOption(const std::string& option, const std::string& text, int low, 
 }
 
 std::pair<int, int> ParseSize(const std::string& option, const std::string& text) {
-    auto x = text.find_first_of("xX");
-    if (x == std::string::npos) throw UsageError("--" + option + ": '" + text + "' is not a size like 1024x768");
-    try {
-        return {ParseIntOption(option, text.substr(0, x), 1, 32768), ParseIntOption(option, text.substr(x + 1), 1, 32768)};
-    } catch (const UsageError&) {
-        throw UsageError("--" + option + ": '" + text + "' is not a size like 1024x768 (sides 1 to 32768)");
-    }
+    if (text.find_first_of("xX") == std::string::npos)
+        throw UsageError("--" + option + ": '" + text + "' is not a size like 1024x768");
+    if (auto size = kv::authoring::SizeFromText(text)) return *size;
+    throw UsageError("--" + option + ": '" + text + "' is not a size like 1024x768 (sides 1 to " +
+                     std::to_string(kv::authoring::kMaxDesignSide) + ")");
 }
 
 namespace {

@@ -112,6 +112,7 @@ TEST(ProjectFile, BadFilesNameTheFileAndTheFault) {
         {head + R"(, "quit": "sometimes"})", "\"quit\" must be one of"},
         {head + R"(, "show": "slides"})", "\"show\" must be \"pictures\" or \"flash\""},
         {head + R"(, "design": "800by600"})", "\"design\" must be \"screen\" or a size"},
+        {head + R"(, "design": "0x768"})", "\"design\" must be \"screen\" or a size like \"1024x768\" (sides 1 to 32768)"},
         {head + R"(, "effects": "some"})", "\"effects\" must be \"all\" or a list"},
         {head + R"(, "effects": [1, "2"]})", "\"effects\" must be a whole number"},
         {head + R"(, "intreval": 8})", "unknown member \"intreval\""},

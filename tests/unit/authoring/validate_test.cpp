@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShowFixture.h"
@@ -112,4 +114,26 @@ TEST(Validate, AcceptsTheLimits) {
 }
 
 }  // namespace
+// The one reading of "WxH" behind --design, --size, the project file and the studio's box.
+TEST(SizeFromText, TakesWholeSidesInRange) {
+    using Size = std::optional<std::pair<int, int>>;
+    const std::pair<const char*, Size> cases[] = {
+        {"1024x768", std::pair{1024, 768}},
+        {"800X600", std::pair{800, 600}},
+        {" 800 x 600 ", std::pair{800, 600}},
+        {"1x32768", std::pair{1, 32768}},
+        {"0x768", std::nullopt},
+        {"1024x32769", std::nullopt},
+        {"99999999999x1", std::nullopt},
+        {"-5x5", std::nullopt},
+        {"+5x5", std::nullopt},
+        {"5x5x5", std::nullopt},
+        {"5.0x5", std::nullopt},
+        {"1024", std::nullopt},
+        {"x768", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, size] : cases) EXPECT_EQ(SizeFromText(text), size) << "'" << text << "'";
+}
+
 }  // namespace kv::authoring
