@@ -199,6 +199,7 @@ Bitmap PhotographPart(const Bitmap& thumb, int64_t photoW, int64_t photoH) {
     return Crop(thumb, x0, 0, w, th);
 }
 
+constexpr uint32_t kOrientation = 0x0112;
 constexpr uint32_t kDateTime = 0x0132;
 constexpr uint32_t kExifIfd = 0x8769;
 constexpr uint32_t kDateTimeOriginal = 0x9003;
@@ -215,6 +216,16 @@ std::span<const uint8_t> FindJpegExif(std::span<const uint8_t> jpeg) {
         return true;
     });
     return found;
+}
+
+int ReadJpegOrientation(std::span<const uint8_t> jpeg) {
+    const Tiff tiff(FindJpegExif(jpeg));
+    const uint32_t ifd0 = tiff.FirstIfd();
+    if (!ifd0) return 1;
+    const auto entry = tiff.Find(ifd0, kOrientation);
+    if (!entry || entry->Type != 3) return 1;  // one SHORT
+    const auto value = tiff.Number(*entry);
+    return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 1;
 }
 
 std::optional<std::string> ReadJpegDateTaken(std::span<const uint8_t> jpeg) {
