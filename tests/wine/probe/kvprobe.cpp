@@ -60,15 +60,22 @@ std::wstring WindowClass(HWND hwnd) {
 }
 
 // The window's text; asked for by message so that other processes' controls answer too.
+// When the window's thread is too busy to answer, the copy the system keeps of it (a
+// button's or a label's caption) is given instead, and the wait is reported on stderr.
 std::wstring WindowText(HWND hwnd) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
-        return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 2000, &copied);
-    text.resize(copied);
+    DWORD_PTR length = 0, copied = 0;
+    std::wstring text;
+    if (SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+        text.assign(length + 1, L'\0');
+        if (SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                                SMTO_ABORTIFHUNG, 2000, &copied)) {
+            text.resize(copied);
+            return text;
+        }
+    }
+    fwprintf(stderr, L"kvprobe: window %p did not answer for its text within 2 s\n", static_cast<void*>(hwnd));
+    text.assign(4096, L'\0');
+    text.resize(static_cast<size_t>(InternalGetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
