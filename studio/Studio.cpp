@@ -99,22 +99,6 @@ Bitmap Placeholder() {
     return tile;
 }
 
-// A movie's tile: a dark screen with a white play mark.
-Bitmap MovieTile() {
-    Bitmap tile(kThumbWidth, kThumbHeight);
-    const int cx = kThumbWidth / 2, cy = kThumbHeight / 2, r = kThumbHeight / 4;
-    for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < kThumbWidth; ++x) {
-            const uint32_t shade = 0x30 + (0x30 * y) / kThumbHeight;
-            uint32_t c = 0xFF000000u | (shade << 16) | (shade << 8) | (shade + 0x28);
-            // A triangle pointing right, its left side at cx - r/2.
-            const int dx = x - (cx - r / 2), dy = y - cy;
-            if (dx >= 0 && dx <= r + r / 2 && std::abs(dy) * 3 <= (r + r / 2 - dx) * 2) c = 0xFFFFFFFF;
-            tile.SetPixel(x, y, c);
-        }
-    return tile;
-}
-
 // The movies of a folder (.swf, in name order), or the file itself.
 std::vector<fs::path> CollectMovies(const std::vector<std::string>& inputs) {
     std::vector<fs::path> files;
@@ -189,6 +173,8 @@ private:
     };
 
     int S(int v) const { return MulDiv(v, dpi_, 96); }
+    // The space between two pictures in the list.
+    int IconGap() const { return S(10); }
     bool Flash() const { return kind_ == ShowKind::Flash; }
     std::vector<Item>& Items() { return Flash() ? movies_ : pictures_; }
     const std::vector<Item>& Items() const { return Flash() ? movies_ : pictures_; }
@@ -223,7 +209,7 @@ private:
         images_ = ImageList_Create(kThumbWidth, kThumbHeight, ILC_COLOR32, 16, 16);
         ResetImages();
         ListView_SetImageList(list_, images_, LVSIL_NORMAL);
-        ListView_SetIconSpacing(list_, kThumbWidth + S(10), kThumbHeight + S(40));
+        ListView_SetIconSpacing(list_, kThumbWidth + IconGap(), kThumbHeight + S(40));
         add_ = Button(L"&Add pictures\u2026", IdAdd);
         up_ = Button(L"Move &up", IdUp);
         down_ = Button(L"Move do&wn", IdDown);
@@ -382,6 +368,8 @@ private:
             if (!Flash()) {
                 thumbs_->Request(key, generation_, file, dw, dh);
                 ++pending_;
+            } else {
+                thumbs_->RequestMovie(key, generation_, file);
             }
         }
         UpdateButtons();
@@ -396,7 +384,7 @@ private:
         std::wstring name = it.File.filename().wstring();
         item.pszText = name.data();
         const auto found = imageOf_.find(it.Key);
-        item.iImage = Flash() ? 1 : found == imageOf_.end() ? 0 : found->second;
+        item.iImage = found != imageOf_.end() ? found->second : Flash() ? 1 : 0;
         item.lParam = it.Key;
         ListView_InsertItem(list_, &item);
     }
@@ -439,6 +427,7 @@ private:
             thumbs_->Request(item.Key, generation_, item.File, dw, dh);
             ++pending_;
         }
+        for (const auto& item : movies_) thumbs_->RequestMovie(item.Key, generation_, item.File);
     }
 
     void KindChanged() {
@@ -936,10 +925,30 @@ private:
         }
         return best < 0 ? 0 : best + (after ? 1 : 0);
     }
+    // Where a dragged item would land: a bar in the highlight colour in the middle of the
+    // gap before that item's picture (after the last one's for the end), drawn after the
+    // list paints itself.
+    std::optional<RECT> DropMarkRect(int index) const {
+        const int n = static_cast<int>(Items().size());
+        if (index < 0 || n == 0) return std::nullopt;
+        RECT icon;
+        if (!ListView_GetItemRect(list_, index < n ? index : n - 1, &icon, LVIR_ICON)) return std::nullopt;
+        const int pictureLeft = (icon.left + icon.right - kThumbWidth) / 2;
+        const int middle = index < n ? pictureLeft - IconGap() / 2 : pictureLeft + kThumbWidth + IconGap() / 2;
+        const int left = std::max(0, middle - S(3) / 2);
+        return RECT{left, icon.top, left + S(3), icon.bottom};
+    }
+    void ShowDropMark(int index) {
+        if (index == dropMark_) return;
+        for (const int i : {dropMark_, index})
+            if (const auto r = DropMarkRect(i)) InvalidateRect(list_, &*r, TRUE);
+        dropMark_ = index;
+    }
     void EndDrag(POINT formPoint, bool drop) {
         if (dragFrom_ < 0) return;
         const int from = dragFrom_;
         dragFrom_ = -1;
+        ShowDropMark(-1);
         if (GetCapture() == Handle()) ReleaseCapture();
         if (!drop) return;
         int to = DropIndex(formPoint);
@@ -1035,18 +1044,34 @@ private:
                         Preview();
                 } else if (hdr->code == LVN_BEGINDRAG) {
                     BeginDrag(reinterpret_cast<NMLISTVIEW*>(lParam)->iItem);
+                } else if (hdr->code == NM_CUSTOMDRAW) {
+                    const auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+                    result = CDRF_DODEFAULT;
+                    if (draw->dwDrawStage == CDDS_PREPAINT) {
+                        result = CDRF_NOTIFYPOSTPAINT;
+                    } else if (draw->dwDrawStage == CDDS_POSTPAINT) {
+                        if (const auto r = DropMarkRect(dropMark_)) FillRect(draw->hdc, &*r, GetSysColorBrush(COLOR_HIGHLIGHT));
+                    }
+                    return true;
                 }
                 result = 0;
                 return true;
             }
             case WM_MOUSEMOVE:
-                if (dragFrom_ >= 0) SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+                if (dragFrom_ >= 0) {
+                    const int to = DropIndex({GET_X_LPARAM_(lParam), GET_Y_LPARAM_(lParam)});
+                    SetCursor(LoadCursorW(nullptr, to >= 0 ? IDC_SIZEALL : IDC_NO));
+                    ShowDropMark(to);
+                }
                 return false;
             case WM_LBUTTONUP:
                 if (dragFrom_ >= 0) EndDrag({GET_X_LPARAM_(lParam), GET_Y_LPARAM_(lParam)}, true);
                 return false;
             case WM_CAPTURECHANGED:
-                if (dragFrom_ >= 0 && reinterpret_cast<HWND>(lParam) != Handle()) dragFrom_ = -1;
+                if (dragFrom_ >= 0 && reinterpret_cast<HWND>(lParam) != Handle()) {
+                    dragFrom_ = -1;
+                    ShowDropMark(-1);
+                }
                 return false;
             case WM_DROPFILES:
                 if (!building_)
@@ -1108,7 +1133,7 @@ private:
 
     void ThumbnailDone(Thumbnail& thumb) {
         if (thumb.Generation != generation_) return;
-        if ((thumb.Failed || !thumb.Picture.Empty()) && pending_ > 0) {
+        if (!thumb.Movie && (thumb.Failed || !thumb.Picture.Empty()) && pending_ > 0) {
             --pending_;
             if (!building_ && !playing_) ItemsStatus();
         }
@@ -1117,7 +1142,7 @@ private:
         if (!thumb.Picture.Empty()) {
             const int image = AddImage(thumb.Picture);
             imageOf_[thumb.Key] = image;
-            if (!Flash()) {
+            if (thumb.Movie == Flash()) {
                 LVFINDINFOW find{};
                 find.flags = LVFI_PARAM;
                 find.lParam = thumb.Key;
@@ -1174,6 +1199,7 @@ private:
     std::optional<uint32_t> previewWanted_;  // the selected picture, whose preview waits for its picture
     int previewStyle_ = -1;
     int dragFrom_ = -1;
+    int dropMark_ = -1;  // where the bar of a drag stands, or -1
     int pending_ = 0;  // thumbnails of this design size asked for and not come yet
     uint32_t lastKey_ = 0;
     uint32_t generation_ = 0;

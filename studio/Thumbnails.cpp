@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/Error.h"
 #include "common/Files.h"
 #include "graphics/Exif.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Orientation.h"
 #include "graphics/Resample.h"
+#include "movies/FrameRenderer.h"
+#include "movies/Movie.h"
+#include "movies/MoviePlayer.h"
 
 namespace kv::studio {
 namespace {
@@ -18,7 +22,58 @@ namespace {
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr size_t kLongHeadSize = 1024 * 1024;
 
+// A white triangle pointing right around (cx, cy), its left side r/2 left of cx and its
+// tip r further right of cx, with a dark rim of a pixel or two so it shows on light frames.
+void DrawPlayMark(Bitmap& tile, int cx, int cy, int r) {
+    const int length = r + r / 2;  // from the left side to the tip
+    for (int y = cy - r - 2; y <= cy + r + 2; ++y)
+        for (int x = cx - r / 2 - 2; x <= cx + r + 2; ++x) {
+            if (x < 0 || y < 0 || x >= tile.Width() || y >= tile.Height()) continue;
+            const int dx = x - (cx - r / 2), dy = std::abs(y - cy);
+            const bool inside = dx >= 0 && dx <= length && dy * 3 <= (length - dx) * 2;
+            const bool rim = dx >= -2 && dx <= length + 2 && dy * 3 <= (length + 2 - dx) * 2 + 3;
+            if (inside) tile.SetPixel(x, y, 0xFFFFFFFF);
+            else if (rim) tile.SetPixel(x, y, 0xFF202020);
+        }
+}
+
 }  // namespace
+
+Bitmap MovieTile() {
+    Bitmap tile(kThumbWidth, kThumbHeight);
+    for (int y = 0; y < kThumbHeight; ++y) {
+        const uint32_t shade = 0x30 + (0x30 * y) / kThumbHeight;
+        for (int x = 0; x < kThumbWidth; ++x)
+            tile.SetPixel(x, y, 0xFF000000u | (shade << 16) | (shade << 8) | (shade + 0x28));
+    }
+    DrawPlayMark(tile, kThumbWidth / 2, kThumbHeight / 2, kThumbHeight / 4);
+    return tile;
+}
+
+Bitmap MakeMovieThumbnail(const std::filesystem::path& file) {
+    auto movie = std::make_shared<const movies::Movie>(movies::ReadMovieFile(file));
+    const uint32_t count = movie->FrameCount();
+    if (count == 0) throw Error(PathToUtf8(file) + ": the movie has no frames");
+    const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
+    const auto [w, h] = FitWithin(stageW, stageH, kThumbWidth, kThumbHeight);
+    movies::MoviePlayer player(movie);
+    const uint32_t second = std::max<uint32_t>(1, (movie->FrameRate + 128) / 256);
+    for (uint32_t shown = 1; shown < std::min(count, second); ++shown) player.Advance();
+    Bitmap frame(w, h);
+    movies::FrameRenderer().Render(player, frame, Rect{0, 0, w, h});
+
+    Bitmap tile(kThumbWidth, kThumbHeight);
+    for (int y = 0; y < kThumbHeight; ++y)
+        for (int x = 0; x < kThumbWidth; ++x) tile.SetPixel(x, y, 0xFF202020);
+    const int x0 = (kThumbWidth - w) / 2, y0 = (kThumbHeight - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(frame.ScanLine(y), static_cast<size_t>(w) * 4, tile.ScanLine(y0 + y) + x0 * 4);
+        for (int x = 0; x < w; ++x) tile.ScanLine(y0 + y)[(x0 + x) * 4 + 3] = 0xFF;
+    }
+    const int r = kThumbHeight / 10;
+    DrawPlayMark(tile, kThumbWidth - 2 * r, kThumbHeight - 2 * r, r);
+    return tile;
+}
 
 Bitmap PutOnScreen(const Bitmap& upright, int screenW, int screenH) {
     Bitmap screen(screenW, screenH);
@@ -71,17 +126,25 @@ ThumbnailMaker::~ThumbnailMaker() {
 
 void ThumbnailMaker::Request(uint32_t key, uint32_t generation, std::filesystem::path file, int designWidth,
                              int designHeight) {
+    Queue({key, generation, std::move(file), designWidth, designHeight, Pass::First});
+}
+
+void ThumbnailMaker::RequestMovie(uint32_t key, uint32_t generation, std::filesystem::path file) {
+    Queue({key, generation, std::move(file), 0, 0, Pass::Movie});
+}
+
+void ThumbnailMaker::Queue(Job job) {
     {
         std::lock_guard lock(mutex_);
-        if (generation != generation_) {
+        if (job.Generation != generation_) {
             // What is left for another design size would only be thrown away.
-            generation_ = generation;
-            auto stale = [generation](const Job& j) { return j.Generation != generation; };
+            generation_ = job.Generation;
+            auto stale = [g = job.Generation](const Job& j) { return j.Generation != g; };
             queue_.erase(std::remove_if(queue_.begin(), queue_.end(), stale), queue_.end());
             later_.erase(std::remove_if(later_.begin(), later_.end(), stale), later_.end());
             hurried_.clear();
         }
-        queue_.push_back({key, generation, std::move(file), designWidth, designHeight, Pass::First});
+        queue_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
@@ -159,6 +222,21 @@ void ThumbnailMaker::Run() {
             job = std::move(from.front());
             from.pop_front();
             if (job.Kind != Pass::First) hurried_.erase(job.Key);
+        }
+        if (job.Kind == Pass::Movie) {
+            auto tile = std::make_unique<Thumbnail>();
+            tile->Key = job.Key;
+            tile->Generation = job.Generation;
+            tile->Movie = true;
+            try {
+                tile->Picture = MakeMovieThumbnail(job.File);
+            } catch (...) {
+                // The list keeps the movie mark; the build names what is wrong with it.
+                tile->Picture = Bitmap();
+                tile->Failed = true;
+            }
+            Post(std::move(tile));
+            continue;
         }
         if (job.Kind == Pass::First) {
             try {

@@ -32,6 +32,7 @@ struct Thumbnail {
     uint32_t Key = 0;
     uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
     bool Failed = false;      // the file could not be read: neither will come
+    bool Movie = false;       // a movie's tile (Picture only), not a picture's
     Bitmap Picture;  // kThumbWidth x kThumbHeight, or empty when not in this message
     Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview, or empty
 };
@@ -42,6 +43,14 @@ Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxW
 
 // The thumbnail: the screen shrunk into the middle of a white tile.
 Bitmap MakeThumbnail(const Bitmap& screen);
+
+// A movie's tile until its own is made, or when it cannot be: a dark screen with a play mark.
+Bitmap MovieTile();
+
+// A movie's own tile: what it shows a second in (its last frame when it is shorter), its
+// stage fitted into the tile, with a small play mark in the corner. Throws kv::Error when
+// the movie cannot be read or has no frames.
+Bitmap MakeMovieThumbnail(const std::filesystem::path& file);
 
 // The upright picture on a screen of screenWidth x screenHeight: fitted in the middle,
 // black where it does not reach.
@@ -57,6 +66,8 @@ public:
 
     // A request of a newer generation drops the work left for older ones.
     void Request(uint32_t key, uint32_t generation, std::filesystem::path file, int designWidth, int designHeight);
+    // A movie's tile, queued with the pictures' thumbnails.
+    void RequestMovie(uint32_t key, uint32_t generation, std::filesystem::path file);
     // The picture of key is wanted now (the user selected it): what is left of it is made
     // before the others.
     void Hurry(uint32_t key);
@@ -66,6 +77,7 @@ private:
         First,   // the camera's thumbnail when there is a usable one, else Both
         Both,    // one decode for the thumbnail and the preview's picture
         Screen,  // the preview's picture of one whose thumbnail came from the camera's
+        Movie,   // a movie's tile
     };
     struct Job {
         uint32_t Key = 0;
@@ -74,6 +86,7 @@ private:
         int DesignWidth = 0, DesignHeight = 0;
         Pass Kind = Pass::First;
     };
+    void Queue(Job job);
     void Run();
     // Makes the thumbnail from the camera's and queues the preview's picture; false when
     // the file has no usable thumbnail of its own.

@@ -61,8 +61,6 @@ focus_dialog() {
   [ -n "$xw" ] && xdotool windowfocus --sync "$xw" 2>/dev/null
   sleep 0.2
 }
-# bluish RRGGBB: clearly more blue than red (the skin's buttons; the plain ones are grey).
-bluish() { [ ${#1} -eq 6 ] && [ $((16#${1:4:2})) -gt $((16#${1:0:2} + 40)) ]; }
 has_text() { probe find-text "$1" --timeout "${2:-3000}" >/dev/null; }
 # answer_box TEXT: the message box showing TEXT is there; its OK is pressed.
 answer_box() {

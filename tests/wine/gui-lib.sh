@@ -223,6 +223,9 @@ click_child() { locate_child "$1" "$2" && mouse_to "$CX" "$CY" && click 1 && sle
 mouse_to() { xdotool mousemove "$1" "$2"; }
 click() { xdotool click "$1"; }
 key() { xdotool key "$@"; }
+# bluish RRGGBB: clearly more blue than red (a skin's buttons against plain grey ones, the
+# highlight colour against white).
+bluish() { [ ${#1} -eq 6 ] && [ $((16#${1:4:2})) -gt $((16#${1:0:2} + 40)) ]; }
 # near RRGGBB RRGGBB TOLERANCE: no channel differs by more than the tolerance.
 near() {
   local a=$1 b=$2 t=$3 i x y

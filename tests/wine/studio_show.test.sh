@@ -47,8 +47,13 @@ ITEM_Y=$((LT + 70))
 # The third picture dragged onto the left half of the first: it goes in front.
 mouse_to "$(item_x 2)" "$ITEM_Y" && xdotool mousedown 1
 for step in 1 2 3 4 5 6 7 8; do mouse_to $(($(item_x 2) - step * 50)) "$ITEM_Y"; sleep 0.05; done
+sleep 0.5
+# While it is dragged, a bar in the highlight colour stands where it would land: in the
+# list's margin left of the first picture.
+check "the drag shows where the picture lands" bluish "$(region_mean "$(shot drag-mark)" $((LL + 2)) $((ITEM_Y - 20)) 3 40)"
 mouse_to $(($(item_x 0) - 40)) "$ITEM_Y" && sleep 0.2 && xdotool mouseup 1
 sleep 0.5
+check "the bar goes with the drop" near "$(region_mean "$(shot dropped)" $((LL + 2)) $((ITEM_Y - 20)) 3 40)" ffffff 10
 expect "a dragged picture goes where it is dropped" "$(list_names | paste -sd,)" "c.jpg,a.jpg,b.jpg,d.jpg"
 # Dropped onto the right half of the last, it goes to the end.
 mouse_to "$(item_x 0)" "$ITEM_Y" && xdotool mousedown 1
@@ -130,6 +135,11 @@ click_on "Add movies…"
 file_dialog Open "$(winpath "$WORK")" '"red.swf" "blue.swf"' || fail "the movies' open dialog"
 check "two movies in the list" poll 10 list_count 2
 expect "the movies in name order" "$(list_names | paste -sd,)" "blue.swf,red.swf"
+# Each movie's tile shows its own frame, drawn in the background.
+sleep 2
+tiles=$(shot movie-tiles)
+check "blue.swf's tile shows the blue movie" near "$(region_mean "$tiles" $(($(item_x 0) - 40)) $((ITEM_Y - 30)) 80 40)" 0000ff 60
+check "red.swf's tile shows the red movie" near "$(region_mean "$tiles" $(($(item_x 1) - 40)) $((ITEM_Y - 30)) 80 40)" ff0000 60
 focus_studio
 mouse_to "$(item_x 1)" "$ITEM_Y" && click 1
 sleep 2
