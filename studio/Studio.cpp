@@ -92,10 +92,10 @@ public:
 };
 
 // What an item shows until its thumbnail is made: a plain grey tile.
-Bitmap Placeholder() {
-    Bitmap tile(kThumbWidth, kThumbHeight);
-    for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < kThumbWidth; ++x) tile.SetPixel(x, y, 0xFFD8D8D8);
+Bitmap Placeholder(TileSize size) {
+    Bitmap tile(size.Width, size.Height);
+    for (int y = 0; y < size.Height; ++y)
+        for (int x = 0; x < size.Width; ++x) tile.SetPixel(x, y, 0xFFD8D8D8);
     return tile;
 }
 
@@ -206,10 +206,11 @@ private:
         list_ = Make(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_ICON | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_AUTOARRANGE,
                      IdList, WS_EX_CLIENTEDGE);
         ListView_SetExtendedListViewStyle(list_, LVS_EX_DOUBLEBUFFER);
-        images_ = ImageList_Create(kThumbWidth, kThumbHeight, ILC_COLOR32, 16, 16);
+        tile_ = TileSizeFor(dpi_);
+        images_ = ImageList_Create(tile_.Width, tile_.Height, ILC_COLOR32, 16, 16);
         ResetImages();
         ListView_SetImageList(list_, images_, LVSIL_NORMAL);
-        ListView_SetIconSpacing(list_, kThumbWidth + IconGap(), kThumbHeight + S(40));
+        ListView_SetIconSpacing(list_, tile_.Width + IconGap(), tile_.Height + S(40));
         add_ = Button(L"&Add pictures\u2026", IdAdd);
         up_ = Button(L"Move &up", IdUp);
         down_ = Button(L"Move do&wn", IdDown);
@@ -251,7 +252,7 @@ private:
         ShowWindow(cancelButton_, SW_HIDE);
 
         DragAcceptFiles(Handle(), TRUE);
-        thumbs_ = std::make_unique<ThumbnailMaker>(Handle(), S(kSide));
+        thumbs_ = std::make_unique<ThumbnailMaker>(Handle(), tile_, S(kSide));
         Layout();
         UpdateButtons();
         if (!startInputs_.empty()) Guarded([&] { AddInputs(startInputs_); });
@@ -279,11 +280,14 @@ private:
         const int sx = W - m - side;
         const int bottomBar = H - m - bh;
         const int buttonsTop = bottomBar - m - bh;
-        MoveWindow(list_, m, m, std::max(sx - 2 * m, S(100)), std::max(buttonsTop - gap - m, S(60)), TRUE);
+        const int listW = std::max(sx - 2 * m, S(100));
+        MoveWindow(list_, m, m, listW, std::max(buttonsTop - gap - m, S(60)), TRUE);
+        // The list's commands share its width; narrower than their best when the window is.
+        const int sortW = S(80);
+        const int bw = std::clamp((listW - 4 * gap - sortW) / 4, S(60), S(112));
         int x = m;
-        const int bw = S(112);
         for (HWND b : {add_, up_, down_, remove_, sort_}) {
-            MoveWindow(b, x, buttonsTop, b == sort_ ? S(80) : bw, bh, TRUE);
+            MoveWindow(b, x, buttonsTop, b == sort_ ? sortW : bw, bh, TRUE);
             x += bw + gap;
         }
         // The preview on the right, the show's proportions fitted into side x 3/4 side.
@@ -318,8 +322,8 @@ private:
 
     void ResetImages() {
         ImageList_Remove(images_, -1);
-        AddImage(Placeholder());  // 0
-        AddImage(MovieTile());    // 1
+        AddImage(Placeholder(tile_));  // 0
+        AddImage(MovieTile(tile_));    // 1
     }
 
     int AddImage(const Bitmap& bitmap) {
@@ -933,8 +937,8 @@ private:
         if (index < 0 || n == 0) return std::nullopt;
         RECT icon;
         if (!ListView_GetItemRect(list_, index < n ? index : n - 1, &icon, LVIR_ICON)) return std::nullopt;
-        const int pictureLeft = (icon.left + icon.right - kThumbWidth) / 2;
-        const int middle = index < n ? pictureLeft - IconGap() / 2 : pictureLeft + kThumbWidth + IconGap() / 2;
+        const int pictureLeft = (icon.left + icon.right - tile_.Width) / 2;
+        const int middle = index < n ? pictureLeft - IconGap() / 2 : pictureLeft + tile_.Width + IconGap() / 2;
         const int left = std::max(0, middle - S(3) / 2);
         return RECT{left, icon.top, left + S(3), icon.bottom};
     }
@@ -1176,6 +1180,7 @@ private:
 
     std::vector<std::string> startInputs_;
     int dpi_ = 96;
+    TileSize tile_;  // the list's tiles at this DPI
     HFONT font_ = nullptr;
     HWND list_ = nullptr, add_ = nullptr, up_ = nullptr, down_ = nullptr, remove_ = nullptr, sort_ = nullptr;
     HWND previewLabel_ = nullptr, play_ = nullptr, open_ = nullptr, save_ = nullptr;

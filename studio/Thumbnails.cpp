@@ -39,39 +39,39 @@ void DrawPlayMark(Bitmap& tile, int cx, int cy, int r) {
 
 }  // namespace
 
-Bitmap MovieTile() {
-    Bitmap tile(kThumbWidth, kThumbHeight);
-    for (int y = 0; y < kThumbHeight; ++y) {
-        const uint32_t shade = 0x30 + (0x30 * y) / kThumbHeight;
-        for (int x = 0; x < kThumbWidth; ++x)
+Bitmap MovieTile(TileSize size) {
+    Bitmap tile(size.Width, size.Height);
+    for (int y = 0; y < size.Height; ++y) {
+        const uint32_t shade = 0x30 + (0x30 * y) / size.Height;
+        for (int x = 0; x < size.Width; ++x)
             tile.SetPixel(x, y, 0xFF000000u | (shade << 16) | (shade << 8) | (shade + 0x28));
     }
-    DrawPlayMark(tile, kThumbWidth / 2, kThumbHeight / 2, kThumbHeight / 4);
+    DrawPlayMark(tile, size.Width / 2, size.Height / 2, size.Height / 4);
     return tile;
 }
 
-Bitmap MakeMovieThumbnail(const std::filesystem::path& file) {
+Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
     auto movie = std::make_shared<const movies::Movie>(movies::ReadMovieFile(file));
     const uint32_t count = movie->FrameCount();
     if (count == 0) throw Error(PathToUtf8(file) + ": the movie has no frames");
     const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
-    const auto [w, h] = FitWithin(stageW, stageH, kThumbWidth, kThumbHeight);
+    const auto [w, h] = FitWithin(stageW, stageH, size.Width, size.Height);
     movies::MoviePlayer player(movie);
     const uint32_t second = std::max<uint32_t>(1, (movie->FrameRate + 128) / 256);
     for (uint32_t shown = 1; shown < std::min(count, second); ++shown) player.Advance();
     Bitmap frame(w, h);
     movies::FrameRenderer().Render(player, frame, Rect{0, 0, w, h});
 
-    Bitmap tile(kThumbWidth, kThumbHeight);
-    for (int y = 0; y < kThumbHeight; ++y)
-        for (int x = 0; x < kThumbWidth; ++x) tile.SetPixel(x, y, 0xFF202020);
-    const int x0 = (kThumbWidth - w) / 2, y0 = (kThumbHeight - h) / 2;
+    Bitmap tile(size.Width, size.Height);
+    for (int y = 0; y < size.Height; ++y)
+        for (int x = 0; x < size.Width; ++x) tile.SetPixel(x, y, 0xFF202020);
+    const int x0 = (size.Width - w) / 2, y0 = (size.Height - h) / 2;
     for (int y = 0; y < h; ++y) {
         std::copy_n(frame.ScanLine(y), static_cast<size_t>(w) * 4, tile.ScanLine(y0 + y) + x0 * 4);
         for (int x = 0; x < w; ++x) tile.ScanLine(y0 + y)[(x0 + x) * 4 + 3] = 0xFF;
     }
-    const int r = kThumbHeight / 10;
-    DrawPlayMark(tile, kThumbWidth - 2 * r, kThumbHeight - 2 * r, r);
+    const int r = size.Height / 10;
+    DrawPlayMark(tile, size.Width - 2 * r, size.Height - 2 * r, r);
     return tile;
 }
 
@@ -97,12 +97,12 @@ Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxW
     return PutOnScreen(picture, screenW, screenH);
 }
 
-Bitmap MakeThumbnail(const Bitmap& large) {
-    Bitmap thumb(kThumbWidth, kThumbHeight);
+Bitmap MakeThumbnail(const Bitmap& large, TileSize size) {
+    Bitmap thumb(size.Width, size.Height);
     std::fill_n(thumb.Bits(), thumb.SizeBytes(), uint8_t{0xFF});
-    const auto [w, h] = FitWithin(large.Width(), large.Height(), kThumbWidth, kThumbHeight);
+    const auto [w, h] = FitWithin(large.Width(), large.Height(), size.Width, size.Height);
     const Bitmap screen = ScaleBitmap(large, w, h);
-    const int x0 = (kThumbWidth - screen.Width()) / 2, y0 = (kThumbHeight - screen.Height()) / 2;
+    const int x0 = (size.Width - screen.Width()) / 2, y0 = (size.Height - screen.Height()) / 2;
     for (int y = 0; y < screen.Height(); ++y)
         std::copy_n(screen.ScanLine(y), screen.Stride(), thumb.ScanLine(y0 + y) + x0 * 4);
     return thumb;
@@ -110,7 +110,8 @@ Bitmap MakeThumbnail(const Bitmap& large) {
 
 // One thread a core: the window's own thread wins over them (they run below its
 // priority), so it keeps answering while they work.
-ThumbnailMaker::ThumbnailMaker(HWND window, int previewSide) : window_(window), previewSide_(previewSide) {
+ThumbnailMaker::ThumbnailMaker(HWND window, TileSize tile, int previewSide)
+    : window_(window), tile_(tile), previewSide_(previewSide) {
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
 }
@@ -188,7 +189,7 @@ bool ThumbnailMaker::FromEmbedded(const Job& job) {
 
     // The camera's thumbnail must show the picture as large as a decode of the
     // photograph would in the thumbnail's tile.
-    const auto [screenW, screenH] = FitWithin(job.DesignWidth, job.DesignHeight, kThumbWidth, kThumbHeight);
+    const auto [screenW, screenH] = FitWithin(job.DesignWidth, job.DesignHeight, tile_.Width, tile_.Height);
     const bool swap = SwapsAxes(ReadJpegOrientation(head));
     const auto [needW, needH] =
         FitWithin(swap ? stored->Height : stored->Width, swap ? stored->Width : stored->Height, screenW, screenH);
@@ -197,7 +198,7 @@ bool ThumbnailMaker::FromEmbedded(const Job& job) {
     auto thumb = std::make_unique<Thumbnail>();
     thumb->Key = job.Key;
     thumb->Generation = job.Generation;
-    thumb->Picture = MakeThumbnail(PutOnScreen(picture, screenW, screenH));
+    thumb->Picture = MakeThumbnail(PutOnScreen(picture, screenW, screenH), tile_);
     Post(std::move(thumb));
 
     std::lock_guard lock(mutex_);
@@ -229,7 +230,7 @@ void ThumbnailMaker::Run() {
             tile->Generation = job.Generation;
             tile->Movie = true;
             try {
-                tile->Picture = MakeMovieThumbnail(job.File);
+                tile->Picture = MakeMovieThumbnail(job.File, tile_);
             } catch (...) {
                 // The list keeps the movie mark; the build names what is wrong with it.
                 tile->Picture = Bitmap();
@@ -250,10 +251,10 @@ void ThumbnailMaker::Run() {
         thumb->Generation = job.Generation;
         try {
             const Bytes data = ReadFileBytes(job.File);
-            const int side = std::max(previewSide_, kThumbWidth);
+            const int side = std::max(previewSide_, tile_.Width);
             thumb->Screen = MakeScreen(data, job.DesignWidth, job.DesignHeight, side, side);
             // One decode for both: the thumbnail from the preview's screen.
-            if (job.Kind != Pass::Screen) thumb->Picture = MakeThumbnail(thumb->Screen);
+            if (job.Kind != Pass::Screen) thumb->Picture = MakeThumbnail(thumb->Screen, tile_);
         } catch (...) {
             thumb->Screen = Bitmap();
             thumb->Picture = Bitmap();

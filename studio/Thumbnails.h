@@ -18,8 +18,12 @@
 
 namespace kv::studio {
 
-inline constexpr int kThumbWidth = 160;
-inline constexpr int kThumbHeight = 120;
+// The size of the list's tiles: 160x120 at 96 dots per inch, larger in proportion above.
+struct TileSize {
+    int Width = 160;
+    int Height = 120;
+};
+inline TileSize TileSizeFor(int dpi) { return {MulDiv(160, dpi, 96), MulDiv(120, dpi, 96)}; }
 
 // Posted to the window for each picture done; lParam: a Thumbnail* the window takes over.
 inline constexpr UINT WM_THUMBNAIL = WM_APP + 1;
@@ -33,7 +37,7 @@ struct Thumbnail {
     uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
     bool Failed = false;      // the file could not be read: neither will come
     bool Movie = false;       // a movie's tile (Picture only), not a picture's
-    Bitmap Picture;  // kThumbWidth x kThumbHeight, or empty when not in this message
+    Bitmap Picture;  // a tile, or empty when not in this message
     Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview, or empty
 };
 
@@ -42,15 +46,15 @@ struct Thumbnail {
 Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight);
 
 // The thumbnail: the screen shrunk into the middle of a white tile.
-Bitmap MakeThumbnail(const Bitmap& screen);
+Bitmap MakeThumbnail(const Bitmap& screen, TileSize tile);
 
 // A movie's tile until its own is made, or when it cannot be: a dark screen with a play mark.
-Bitmap MovieTile();
+Bitmap MovieTile(TileSize tile);
 
 // A movie's own tile: what it shows a second in (its last frame when it is shorter), its
 // stage fitted into the tile, with a small play mark in the corner. Throws kv::Error when
 // the movie cannot be read or has no frames.
-Bitmap MakeMovieThumbnail(const std::filesystem::path& file);
+Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize tile);
 
 // The upright picture on a screen of screenWidth x screenHeight: fitted in the middle,
 // black where it does not reach.
@@ -59,7 +63,7 @@ Bitmap PutOnScreen(const Bitmap& upright, int screenWidth, int screenHeight);
 class ThumbnailMaker {
 public:
     // previewSide: the longer side of the preview's pictures.
-    ThumbnailMaker(HWND window, int previewSide);
+    ThumbnailMaker(HWND window, TileSize tile, int previewSide);
     ~ThumbnailMaker();
     ThumbnailMaker(const ThumbnailMaker&) = delete;
     ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
@@ -94,6 +98,7 @@ private:
     void Post(std::unique_ptr<Thumbnail> thumb);
 
     HWND window_;
+    const TileSize tile_;
     const int previewSide_;
     std::mutex mutex_;
     std::condition_variable wake_;
