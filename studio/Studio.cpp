@@ -687,8 +687,22 @@ private:
     void Status(const std::wstring& text) { SetWindowTextW(status_, text.c_str()); }
     void ItemsStatus() {
         const size_t n = Items().size();
-        Status(std::to_wstring(n) + (Flash() ? L" movies" : L" pictures") +
-               (pending_ && !Flash() ? L" (making " + std::to_wstring(pending_) + L" thumbnails\u2026)" : L"."));
+        std::wstring text = std::to_wstring(n) + (Flash() ? L" movies" : L" pictures") +
+                            (pending_ && !Flash() ? L" (making " + std::to_wstring(pending_) + L" thumbnails\u2026)" : L".");
+        // Files that cannot be shown, the first by name and reason.
+        const std::string* first = nullptr;
+        size_t failed = 0;
+        for (const Item& item : Items()) {
+            const auto found = unreadable_.find(item.Key);
+            if (found == unreadable_.end()) continue;
+            if (!first) first = &found->second;
+            ++failed;
+        }
+        if (first) {
+            text += L" " + Widen(*first);
+            if (failed > 1) text += L" (and " + std::to_wstring(failed - 1) + L" more that cannot be shown)";
+        }
+        Status(text);
     }
 
     // Everything the window shows, as a project.
@@ -1137,11 +1151,15 @@ private:
 
     void ThumbnailDone(Thumbnail& thumb) {
         if (thumb.Generation != generation_) return;
+        if (thumb.Failed) unreadable_[thumb.Key] = thumb.Error;
         if (!thumb.Movie && (thumb.Failed || !thumb.Picture.Empty()) && pending_ > 0) {
             --pending_;
             if (!building_ && !playing_) ItemsStatus();
         }
-        if (thumb.Failed) return;
+        if (thumb.Failed) {
+            if (thumb.Movie && Flash() && !building_ && !playing_) ItemsStatus();
+            return;
+        }
         if (!thumb.Screen.Empty()) screens_[thumb.Key] = std::move(thumb.Screen);
         if (!thumb.Picture.Empty()) {
             const int image = AddImage(thumb.Picture);
@@ -1205,6 +1223,7 @@ private:
     int previewStyle_ = -1;
     int dragFrom_ = -1;
     int dropMark_ = -1;  // where the bar of a drag stands, or -1
+    std::map<uint32_t, std::string> unreadable_;  // items whose file cannot be shown: why
     int pending_ = 0;  // thumbnails of this design size asked for and not come yet
     uint32_t lastKey_ = 0;
     uint32_t generation_ = 0;

@@ -1,7 +1,9 @@
 #include "studio/Thumbnails.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "common/Error.h"
 #include "common/Files.h"
@@ -37,6 +39,19 @@ void DrawPlayMark(Bitmap& tile, int cx, int cy, int r) {
         }
 }
 
+// What the exception being handled says.
+std::string CurrentReason() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }  // namespace
 
 Bitmap MovieTile(TileSize size) {
@@ -51,7 +66,8 @@ Bitmap MovieTile(TileSize size) {
 }
 
 Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
-    auto movie = std::make_shared<const movies::Movie>(movies::ReadMovieFile(file));
+    auto movie = std::make_shared<const movies::Movie>(
+        movies::ReadMovie(ReadFileBytes(file), PathToUtf8(file.filename())));
     const uint32_t count = movie->FrameCount();
     if (count == 0) throw Error(PathToUtf8(file) + ": the movie has no frames");
     const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
@@ -232,9 +248,11 @@ void ThumbnailMaker::Run() {
             try {
                 tile->Picture = MakeMovieThumbnail(job.File, tile_);
             } catch (...) {
-                // The list keeps the movie mark; the build names what is wrong with it.
+                // The list keeps the movie mark and says what is wrong (the reader's
+                // messages name the movie).
                 tile->Picture = Bitmap();
                 tile->Failed = true;
+                tile->Error = CurrentReason();
             }
             Post(std::move(tile));
             continue;
@@ -258,10 +276,11 @@ void ThumbnailMaker::Run() {
         } catch (...) {
             thumb->Screen = Bitmap();
             thumb->Picture = Bitmap();
-            // The item keeps its placeholder; the build names the file. A preview picture
-            // that fails after its thumbnail came says nothing: the thumbnail was counted.
+            // The item keeps its placeholder and the list says why. A preview picture that
+            // fails after its thumbnail came says nothing: the thumbnail was counted.
             if (job.Kind == Pass::Screen) continue;
             thumb->Failed = true;
+            thumb->Error = PathToUtf8(job.File.filename()) + ": " + CurrentReason();
         }
         Post(std::move(thumb));
     }

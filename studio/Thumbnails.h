@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +38,7 @@ struct Thumbnail {
     uint32_t Generation = 0;  // the design size it was made for (a newer one makes it stale)
     bool Failed = false;      // the file could not be read: neither will come
     bool Movie = false;       // a movie's tile (Picture only), not a picture's
+    std::string Error;        // when Failed: why, naming the file
     Bitmap Picture;  // a tile, or empty when not in this message
     Bitmap Screen;   // the picture on a screen of the design's proportions, for the preview, or empty
 };

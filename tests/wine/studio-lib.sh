@@ -20,6 +20,8 @@ studio_start() {
 # The list's item texts in order, one a line.
 list_names() { probe list-items "$LIST" | cut -f2; }
 list_count() { [ "$(list_names | wc -l)" -eq "$1" ]; }
+# The status line while it counts the list ("12 pictures.", "3 movies. …").
+status_line() { probe children "$WIN" | awk -F'\t' '$3 ~ /^[0-9]+ (pictures|movies)/ {print $3; exit}'; }
 # locate TEXT / click_on TEXT: the main window's visible child of that text (gui-lib).
 locate() { locate_child "$WIN" "$1"; }
 click_on() { click_child "$WIN" "$1"; }

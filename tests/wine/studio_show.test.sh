@@ -157,6 +157,14 @@ fi
 kvpack inspect "$WORK/out/Movies.scr" >"$WORK/movies.txt" 2>&1 || fail "kvpack inspect: $(cat "$WORK/movies.txt")"
 check "the Flash show holds no pictures" grep -Eq 'PictureCount +0$' "$WORK/movies.txt"
 check "the Flash show holds two movies" test "$(grep -c '\.swf' "$WORK/movies.txt")" -ge 2
+# A file that is not a movie: the list takes it with the plain movie mark, and the status
+# line says what is wrong with it.
+printf 'not a movie\n' >"$WORK/broken.swf"
+focus_studio
+click_on "Add movies…"
+file_dialog Open "$(winpath "$WORK")" '"broken.swf"' || fail "the broken movie's open dialog"
+says_broken() { grep -qF "3 movies. Unsupported movie format in broken.swf: not a Flash movie" <<<"$(status_line)"; }
+check "the status line names the movie that cannot be shown, and why" poll 10 says_broken
 # Back to pictures: the four are still there.
 focus_studio
 click_on "Pictures with transitions"
