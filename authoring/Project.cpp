@@ -27,13 +27,14 @@ std::optional<std::pair<int, int>> SizeFromText(std::string_view text) {
     auto side = [](std::string_view digits) -> std::optional<int> {
         while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
         while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
-        if (digits.empty() || digits.size() > 5) return std::nullopt;
+        if (digits.empty()) return std::nullopt;
         int value = 0;
         for (char c : digits) {
             if (c < '0' || c > '9') return std::nullopt;
             value = value * 10 + (c - '0');
+            if (value > kMaxDesignSide) return std::nullopt;
         }
-        if (value < 1 || value > kMaxDesignSide) return std::nullopt;
+        if (value < 1) return std::nullopt;
         return value;
     };
     const auto width = side(text.substr(0, x)), height = side(text.substr(x + 1));

@@ -122,6 +122,7 @@ TEST(SizeFromText, TakesWholeSidesInRange) {
         {"800X600", std::pair{800, 600}},
         {" 800 x 600 ", std::pair{800, 600}},
         {"1x32768", std::pair{1, 32768}},
+        {"000800x0600", std::pair{800, 600}},
         {"0x768", std::nullopt},
         {"1024x32769", std::nullopt},
         {"99999999999x1", std::nullopt},
