@@ -56,10 +56,7 @@ std::optional<Bitmap> FramePage::ReadTile(const std::filesystem::path& file, std
         // The tile as the build stores it, so that what the sample shows is what it gets.
         return ReadBmp(authoring::PrepareFrameTile(file));
     } catch (const std::exception& e) {
-        // The message names the file by its whole path; the page has room for its name.
-        note = Widen(e.what());
-        const std::wstring whole = Widen(authoring::InputName(file));
-        if (note.rfind(whole, 0) == 0) note = file.filename().wstring() + note.substr(whole.size());
+        note = ShortMessage(e, file);
         return std::nullopt;
     }
 }
@@ -76,6 +73,7 @@ void FramePage::ChooseTile() {
     }
     tileFile_ = *file;
     tileImage_ = std::move(*tile);
+    tileProblem_.clear();
     SendMessageW(use_, BM_SETCHECK, BST_CHECKED, 0);
     UpdateControls();
     RenderSample();
@@ -85,6 +83,7 @@ void FramePage::ChooseTile() {
 void FramePage::ClearTile() {
     tileFile_.reset();
     tileImage_ = Bitmap();
+    tileProblem_.clear();
     SendMessageW(use_, BM_SETCHECK, BST_UNCHECKED, 0);
     UpdateControls();
     RenderSample();
@@ -126,10 +125,9 @@ void FramePage::RenderSample() {
         } catch (const std::exception& e) {
             note = Widen(e.what()) + L".";
         }
-    } else if (framed) {
+    } else if (tileFile_ && tileImage_.Width() == 0) {
         // A tile from a project that cannot be read: the build will name it too.
-        std::wstring why;
-        if (!ReadTile(*tileFile_, why)) note = L"This tile cannot be used: " + why + L".";
+        note = L"This tile cannot be used: " + tileProblem_ + L".";
     } else {
         note = tileFile_ ? L"The show is shown without a frame." : L"Choose a square tile: its top row is the frame's outer edge.";
     }
@@ -187,16 +185,13 @@ void FramePage::SetDesign(const authoring::DesignSize& design) {
 void FramePage::Load(const authoring::Project& p) {
     tileFile_ = p.FrameTile;
     tileImage_ = Bitmap();
-    std::wstring why;
+    tileProblem_.clear();
     if (tileFile_)
-        if (auto tile = ReadTile(*tileFile_, why)) tileImage_ = std::move(*tile);
+        if (auto tile = ReadTile(*tileFile_, tileProblem_)) tileImage_ = std::move(*tile);
     design_ = p.Design;
     SendMessageW(use_, BM_SETCHECK, p.UseFrame && tileFile_ ? BST_CHECKED : BST_UNCHECKED, 0);
     UpdateControls();
-    RenderSample();
-    // The project keeps a tile that cannot be read (the build names it); the page says why.
-    if (tileFile_ && tileImage_.Width() == 0)
-        SetWindowTextW(note_, (L"This tile cannot be used: " + why + L".").c_str());
+    RenderSample();  // a tile that cannot be read stays in the project (the build names it); the note says why
 }
 
 void FramePage::Store(authoring::Project& p) const {

@@ -41,6 +41,7 @@ private:
          note_ = nullptr, sample_ = nullptr;
     std::optional<std::filesystem::path> tileFile_;
     Bitmap tileImage_;  // the tile as read; empty when there is none or it cannot be read
+    std::wstring tileProblem_;  // why the project's tile cannot be read, when it cannot
     Bitmap screen_;     // the sample at the screen's full size
     authoring::DesignSize design_;
     bool busy_ = false;

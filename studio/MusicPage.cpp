@@ -136,6 +136,8 @@ void MusicPage::UpdateButtons() {
 
 void MusicPage::Say(const std::wstring& text) { SetWindowTextW(note_, text.c_str()); }
 
+void MusicPage::SayCount() { Say(std::to_wstring(tracks_.size()) + (tracks_.size() == 1 ? L" track." : L" tracks.")); }
+
 void MusicPage::AddTracks() {
     const auto files = AskOpenFiles(GetAncestor(Handle(), GA_ROOT),
                                     L"Music (*.mp3;*.wav;*.wma;*.mid)\0*.mp3;*.wav;*.wma;*.mid;*.midi\0"
@@ -147,12 +149,7 @@ void MusicPage::AddTracks() {
         try {
             authoring::MediaExtension(file);  // the show opens the track by its extension
         } catch (const Error& e) {
-            if (refused.empty()) {
-                // The message names the file by its whole path; the note has room for its name.
-                refused = Widen(e.what()) + L".";
-                const std::wstring whole = Widen(authoring::InputName(file));
-                if (refused.rfind(whole, 0) == 0) refused = file.filename().wstring() + refused.substr(whole.size());
-            }
+            if (refused.empty()) refused = ShortMessage(e, file) + L".";
             continue;
         }
         if (tracks_.size() >= static_cast<size_t>(authoring::kMaxMusic)) {
@@ -169,7 +166,7 @@ void MusicPage::AddTracks() {
     else if (!refused.empty())
         Say(L"Not added: " + refused);
     else
-        Say(std::to_wstring(tracks_.size()) + (tracks_.size() == 1 ? L" track." : L" tracks."));
+        SayCount();
     Changed();
 }
 
@@ -179,7 +176,7 @@ void MusicPage::RemoveTrack() {
     if (player_ && player_->IsOpen() && playing_ == tracks_[i].File) StopPlaying();
     tracks_.erase(tracks_.begin() + i);
     Refill(std::min(i, static_cast<int>(tracks_.size()) - 1));
-    Say(std::to_wstring(tracks_.size()) + (tracks_.size() == 1 ? L" track." : L" tracks."));
+    SayCount();
     Changed();
 }
 

@@ -43,6 +43,7 @@ private:
     void Refill(int select);
     void UpdateButtons();
     void Say(const std::wstring& text);
+    void SayCount();  // "3 tracks."
     void AddTracks();
     void RemoveTrack();
     void MoveTrack(int by);

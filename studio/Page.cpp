@@ -1,6 +1,16 @@
 #include "studio/Page.h"
 
+#include "authoring/Inputs.h"
+#include "framework/Win.h"
+
 namespace kv::studio {
+
+std::wstring StudioPage::ShortMessage(const std::exception& e, const std::filesystem::path& file) {
+    std::wstring message = Widen(e.what());
+    const std::wstring whole = Widen(authoring::InputName(file));
+    if (message.rfind(whole, 0) == 0) message = file.filename().wstring() + message.substr(whole.size());
+    return message;
+}
 
 StudioPage::StudioPage(TPageControl* tabs, std::string caption, const PageLook& look) : TTabSheet(tabs), look_(look) {
     Caption = std::move(caption);

@@ -4,6 +4,8 @@
 // project, to Store what the user set, and to stand still while a build runs.
 #include <windows.h>
 
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -58,6 +60,9 @@ protected:
     void Changed() const {
         if (OnChanged) OnChanged();
     }
+    // An input check's message (which names the file by its whole path) with the file's
+    // name alone, for a page's narrow note.
+    static std::wstring ShortMessage(const std::exception& e, const std::filesystem::path& file);
 
     void AfterCreate() override;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -20,13 +20,14 @@ enum : int { kUnchecked = 1, kChecked = 2, kSome = 3, kUnusable = 4 };
 // A family's tree item carries kFamilyCode + its index; a style's, its number.
 constexpr LPARAM kFamilyCode = 1000;
 
-// The last style of the "all styles" choice.
-constexpr int kLastDefaultStyle = 118;
-
 // A style a show can be given: one of the package's effect flags that is not set aside.
 bool Usable(int style) { return style >= 1 && style < kEffectFlagCount && !IsExcludedStyle(style); }
 
-bool InDefault(int style) { return style <= kLastDefaultStyle && Usable(style); }
+// In the package's default selection, the one kvpack build makes without --effects.
+bool InDefault(int style) {
+    static const Bytes flags = DefaultEffectFlags();
+    return style >= 0 && style < static_cast<int>(flags.size()) && flags[static_cast<size_t>(style)] == 1;
+}
 
 // "kBarsAndShreds" -> "Bars and shreds".
 std::wstring ReadableName(const char* id) {

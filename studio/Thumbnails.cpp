@@ -7,6 +7,7 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "graphics/Canvas.h"
 #include "graphics/Exif.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Orientation.h"
@@ -39,6 +40,17 @@ void DrawPlayMark(Bitmap& tile, int cx, int cy, int r) {
         }
 }
 
+// `part` in the middle of a width x height picture of the ground colour, every pixel opaque
+// (an image list draws a pixel of alpha 0 as a hole).
+Bitmap Centred(const Bitmap& part, int width, int height, uint32_t ground) {
+    Bitmap out(width, height);
+    out.Canvas().FillRect(Rect{0, 0, width, height}, ground);
+    out.Canvas().Draw((width - part.Width()) / 2, (height - part.Height()) / 2, part);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.ScanLine(y)[x * 4 + 3] = 0xFF;
+    return out;
+}
+
 // What the exception being handled says.
 std::string CurrentReason() {
     try {
@@ -69,7 +81,7 @@ Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
     auto movie = std::make_shared<const movies::Movie>(
         movies::ReadMovie(ReadFileBytes(file), PathToUtf8(file.filename())));
     const uint32_t count = movie->FrameCount();
-    if (count == 0) throw Error(PathToUtf8(file) + ": the movie has no frames");
+    if (count == 0) throw Error(PathToUtf8(file.filename()) + ": the movie has no frames");
     const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
     const auto [w, h] = FitWithin(stageW, stageH, size.Width, size.Height);
     movies::MoviePlayer player(movie);
@@ -78,29 +90,16 @@ Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
     Bitmap frame(w, h);
     movies::FrameRenderer().Render(player, frame, Rect{0, 0, w, h});
 
-    Bitmap tile(size.Width, size.Height);
-    for (int y = 0; y < size.Height; ++y)
-        for (int x = 0; x < size.Width; ++x) tile.SetPixel(x, y, 0xFF202020);
-    const int x0 = (size.Width - w) / 2, y0 = (size.Height - h) / 2;
-    for (int y = 0; y < h; ++y) {
-        std::copy_n(frame.ScanLine(y), static_cast<size_t>(w) * 4, tile.ScanLine(y0 + y) + x0 * 4);
-        for (int x = 0; x < w; ++x) tile.ScanLine(y0 + y)[(x0 + x) * 4 + 3] = 0xFF;
-    }
+    Bitmap tile = Centred(frame, size.Width, size.Height, 0xFF202020);
     const int r = size.Height / 10;
     DrawPlayMark(tile, size.Width - 2 * r, size.Height - 2 * r, r);
     return tile;
 }
 
 Bitmap PutOnScreen(const Bitmap& upright, int screenW, int screenH) {
-    Bitmap screen(screenW, screenH);
     const auto [w, h] = FitWithin(upright.Width(), upright.Height(), screenW, screenH);
-    const Bitmap fitted = w == upright.Width() && h == upright.Height() ? upright : ScaleBitmap(upright, w, h);
-    const int x0 = (screenW - w) / 2, y0 = (screenH - h) / 2;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(fitted.ScanLine(y), static_cast<size_t>(w) * 4, screen.ScanLine(y0 + y) + x0 * 4);
-    for (int y = 0; y < screenH; ++y)
-        for (int x = 0; x < screenW; ++x) screen.ScanLine(y)[x * 4 + 3] = 0xFF;
-    return screen;
+    if (w == upright.Width() && h == upright.Height()) return Centred(upright, screenW, screenH, 0xFF000000u);
+    return Centred(ScaleBitmap(upright, w, h), screenW, screenH, 0xFF000000u);
 }
 
 Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxWidth, int boxHeight) {
@@ -114,14 +113,8 @@ Bitmap MakeScreen(const Bytes& data, int designWidth, int designHeight, int boxW
 }
 
 Bitmap MakeThumbnail(const Bitmap& large, TileSize size) {
-    Bitmap thumb(size.Width, size.Height);
-    std::fill_n(thumb.Bits(), thumb.SizeBytes(), uint8_t{0xFF});
     const auto [w, h] = FitWithin(large.Width(), large.Height(), size.Width, size.Height);
-    const Bitmap screen = ScaleBitmap(large, w, h);
-    const int x0 = (size.Width - screen.Width()) / 2, y0 = (size.Height - screen.Height()) / 2;
-    for (int y = 0; y < screen.Height(); ++y)
-        std::copy_n(screen.ScanLine(y), screen.Stride(), thumb.ScanLine(y0 + y) + x0 * 4);
-    return thumb;
+    return Centred(ScaleBitmap(large, w, h), size.Width, size.Height, 0xFFFFFFFFu);
 }
 
 // One thread a core: the window's own thread wins over them (they run below its

@@ -205,15 +205,15 @@ differs() {
 # been shown (a page brought forward, a dialog still laying itself out) is waited for a
 # few seconds, as a user would look again before giving up.
 locate_child() {
-  local line end=$((SECONDS + 5))
-  while :; do
-    line=$(probe children "$1" | awk -F'\t' -v t="$2" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
-    [ -n "$line" ] || [ $SECONDS -ge $end ] && break
-    sleep 0.5
-  done
-  [ -n "$line" ] || { echo "no control '$2'" >&2; return 1; }
-  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$line")"
+  poll 5 child_line "$1" "$2" || { echo "no control '$2'" >&2; return 1; }
+  IFS=, read -r CL CT CW CH <<<"$(cut -f4 <<<"$CHILD_LINE")"
   CX=$((CL + CW / 2)) CY=$((CT + CH / 2))
+}
+# child_line WINDOW TEXT: kvprobe's line of that visible child in CHILD_LINE; false when
+# there is none.
+child_line() {
+  CHILD_LINE=$(probe children "$1" | awk -F'\t' -v t="$2" '{s = $3; gsub("&", "", s)} s == t && $5 == "visible" {print; exit}')
+  [ -n "$CHILD_LINE" ]
 }
 # click_child WINDOW TEXT: a left click in the middle of that child.
 click_child() { locate_child "$1" "$2" && mouse_to "$CX" "$CY" && click 1 && sleep 0.3; }
