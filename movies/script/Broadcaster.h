@@ -1,0 +1,21 @@
+#pragma once
+// Event sources that keep a list of listeners (Stage, Key, Mouse, MovieClipLoader, ...):
+// the same addListener / removeListener / broadcastMessage functions that
+// AsBroadcaster.initialize gives a script's own objects.
+#include <string_view>
+
+#include "movies/script/Object.h"
+
+namespace kv::script {
+
+class Vm;
+
+// Gives `target` a hidden, empty _listeners array and the three broadcaster methods, the
+// very function objects AsBroadcaster holds (so Key.addListener == AsBroadcaster.addListener).
+void InitializeBroadcaster(Vm& vm, Object* target);
+
+// Calls the method `event` on each listener of `source` (a copy of its _listeners, so a
+// listener may remove itself). False when the source has no listener.
+bool Broadcast(Vm& vm, Object* source, std::string_view event, Args args = {});
+
+}  // namespace kv::script
