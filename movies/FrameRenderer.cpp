@@ -251,6 +251,7 @@ void FrameRenderer::DrawList(const TimelineState& owner, const Matrix& m, const 
     };
     std::vector<Active> masks;
     for (const auto& [depth, o] : owner.Objects) {
+        if (!o.Visible) continue;
         while (!masks.empty() && depth > masks.back().Until) {
             masks.pop_back();
             --maskLevel_;
@@ -406,7 +407,7 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<co
 
     std::string value = edit.InitialText;
     if (!edit.VariableName.empty() && owner) {
-        if (const std::string* v = player_->Variable(*owner, edit.VariableName))
+        if (const std::optional<std::string> v = player_->Variable(*owner, edit.VariableName))
             value = edit.Html ? HtmlToPlainText(*v) : *v;
     }
 

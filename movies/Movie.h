@@ -14,6 +14,7 @@
 
 #include "movies/MovieGeometry.h"
 #include "movies/Shape.h"
+#include "movies/script/Interpreter.h"
 
 namespace kv::movies {
 
@@ -98,23 +99,6 @@ struct Button {
 
 // ---- timelines -----------------------------------------------------------------------
 
-struct Action {
-    enum class Op : uint8_t {
-        Stop,
-        Play,
-        NextFrame,
-        PreviousFrame,
-        GotoFrame,        // Frame (0-based)
-        GotoLabel,        // Text
-        GotoPushedFrame,  // Frame (0-based, from a pushed number) or Text (a pushed label); AndPlay
-        SetTarget,        // Text: a target path ("" goes back to the timeline that runs the actions)
-    };
-    Op Kind = Op::Stop;
-    uint32_t Frame = 0;
-    std::string Text;
-    bool AndPlay = false;
-};
-
 struct Sprite;
 struct Character;
 
@@ -142,11 +126,17 @@ struct BackgroundCommand {
     Rgba Color;
 };
 
-struct ActionsCommand {  // DoAction
-    std::vector<Action> Actions;
+struct ActionsCommand {  // DoAction: runs after the frame's display list is built
+    std::shared_ptr<const script::Code> Code;
 };
 
-using FrameCommand = std::variant<DefineCommand, PlaceCommand, RemoveCommand, BackgroundCommand, ActionsCommand>;
+struct InitActionsCommand {  // DoInitAction: runs once, before the frame's other actions
+    uint16_t SpriteId = 0;
+    std::shared_ptr<const script::Code> Code;
+};
+
+using FrameCommand =
+    std::variant<DefineCommand, PlaceCommand, RemoveCommand, BackgroundCommand, ActionsCommand, InitActionsCommand>;
 
 struct Frame {
     std::vector<FrameCommand> Commands;

@@ -4,8 +4,12 @@
 #include <cctype>
 #include <charconv>
 
+#include <chrono>
+#include <ctime>
+
 #include "common/Error.h"
 #include "common/Text.h"
+#include "movies/TimelineClip.h"
 
 namespace kv::movies {
 
@@ -14,15 +18,6 @@ TimelineState::~TimelineState() {
 }
 
 namespace {
-
-// A frame number written as text ("12"), 1-based as the movie's actions count frames.
-std::optional<uint32_t> FrameNumber(const std::string& text) {
-    uint32_t n = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, n);
-    if (ec != std::errc() || p != end || n == 0) return std::nullopt;
-    return n - 1;
-}
 
 // Splits "path:name", "path.name" or "name" into the timeline path and the variable name.
 std::pair<std::string, std::string> SplitVariable(const std::string& full) {
@@ -40,12 +35,18 @@ std::pair<std::string, std::string> SplitVariable(const std::string& full) {
 
 }  // namespace
 
-MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) {
+MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output)
+    : OnTrace(std::move(output.Trace)), OnReport(std::move(output.Report)), movie_(std::move(movie)) {
     if (!movie_) throw Error("No movie to play");
     caseSensitive_ = movie_->Version >= 7;
     if (movie_->Background) background_ = *movie_->Background;
+    vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
+    startMs_ = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
     root_ = std::make_shared<TimelineState>();
     root_->Frames = &movie_->Main;
+    AttachClip(*root_);
     longestTimeline_ = movie_->FrameCount();
     for (const Frame& f : movie_->Main.Frames)
         for (const FrameCommand& command : f.Commands)
@@ -57,7 +58,54 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie) : movie_(std::move(
     RunActions();
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() {
+    // The clips' objects go with the machine; the timelines must not point at them after.
+    root_.reset();
+}
+
+double MoviePlayer::FrameMs() const {
+    const double fps = movie_->FrameRate / 256.0;
+    return fps > 0 ? 1000.0 / fps : 1000.0 / 12.0;
+}
+
+void MoviePlayer::AttachClip(TimelineState& t) {
+    t.Clip = vm_->New<TimelineClip>(vm_->Protos.MovieClip, *this, t.weak_from_this());
+}
+
+double MoviePlayer::LocalOffsetMinutes(double utcMs) {
+    const std::time_t t = static_cast<std::time_t>(utcMs / 1000.0);
+    std::tm local{}, utc{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+    gmtime_s(&utc, &t);
+#else
+    localtime_r(&t, &local);
+    gmtime_r(&t, &utc);
+#endif
+    local.tm_isdst = 0;
+    utc.tm_isdst = 0;
+    return std::difftime(std::mktime(&local), std::mktime(&utc)) / 60.0;
+}
+
+script::ClipObject* MoviePlayer::Level(int n) { return n == 0 && root_ ? root_->Clip : nullptr; }
+
+void MoviePlayer::Trace(const std::string& text) {
+    if (OnTrace) OnTrace(text);
+}
+
+void MoviePlayer::Report(const std::string& text) {
+    if (OnReport) OnReport(text);
+}
+
+void MoviePlayer::MarkClips(script::Tracer& t, const TimelineState& s) {
+    t.Mark(s.Clip);
+    for (const auto& entry : s.Objects)
+        if (entry.second.Sprite) MarkClips(t, *entry.second.Sprite);
+}
+
+void MoviePlayer::TraceRoots(script::Tracer& t) {
+    if (root_) MarkClips(t, *root_);
+}
 
 const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) const {
     static const std::shared_ptr<const Character> none;
@@ -67,6 +115,7 @@ const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) 
 
 void MoviePlayer::Advance() {
     ++tick_;
+    clockMs_ += FrameMs();
     ResetBudgets();
     TimelineState& root = *root_;
     const uint32_t n = root.FrameCount();
@@ -91,7 +140,6 @@ void MoviePlayer::GotoFrame(uint32_t n) {
 }
 
 void MoviePlayer::ResetBudgets() {
-    actionsLeft_ = kMaxActionsPerTick;
     spritesLeft_ = kMaxSpriteInstances;
     framesLeft_ = 4 * longestTimeline_ + 4096;
 }
@@ -112,8 +160,14 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
         } else if (const auto* background = std::get_if<BackgroundCommand>(&command)) {
             background_ = background->Color;
         } else if (const auto* actions = std::get_if<ActionsCommand>(&command)) {
-            if (queueActions && !actions->Actions.empty())
-                queue_.push_back({t.weak_from_this(), &actions->Actions});
+            if (queueActions && actions->Code && !actions->Code->Bytes.empty())
+                queue_.push_back({t.weak_from_this(), actions->Code});
+        } else if (const auto* init = std::get_if<InitActionsCommand>(&command)) {
+            // Each runs once, the first time its frame is reached.
+            if (init->Code && std::find(initDone_.begin(), initDone_.end(), init->Code.get()) == initDone_.end()) {
+                initDone_.push_back(init->Code.get());
+                queue_.push_back({t.weak_from_this(), init->Code});
+            }
         }
     }
 }
@@ -138,6 +192,7 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
             o.Body = body;
             o.Sprite.reset();
             if (std::holds_alternative<Sprite>(body->Body)) o.Sprite = NewSprite(t, *body);
+            if (o.Sprite) o.Sprite->Depth = cmd.Depth;
         }
         apply(o);
         return;
@@ -157,6 +212,7 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
                 o.Sprite = std::move(before->second.Sprite);
         }
         if (!o.Sprite) o.Sprite = NewSprite(t, *body);
+        if (o.Sprite) o.Sprite->Depth = cmd.Depth;
     }
     t.Objects.insert_or_assign(cmd.Depth, std::move(o));
 }
@@ -171,6 +227,7 @@ std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, con
     s->BornTick = tick_;
     s->liveCount_ = &liveSprites_;
     ++liveSprites_;
+    AttachClip(*s);
     if (s->FrameCount() > 0) ApplyFrame(*s, 0, true, nullptr);
     return s;
 }
@@ -214,78 +271,20 @@ void MoviePlayer::StepSprites(TimelineState& t) {
 
 void MoviePlayer::RunActions() {
     // Actions may queue more (a goto reaches a frame with actions): the queue grows while
-    // it runs, up to the tick's action budget.
+    // it runs. A block stopped at the machine's limits stops the rest of the tick's.
+    vm_->BeginRun();
     for (size_t i = 0; i < queue_.size(); ++i) {
         std::shared_ptr<TimelineState> holder = queue_[i].Holder.lock();
-        if (!holder) continue;  // removed before its actions ran
-        const std::vector<Action>& actions = *queue_[i].Actions;
-        std::shared_ptr<TimelineState> target = holder;
-        for (const Action& a : actions) {
-            if (actionsLeft_ <= 0) {
-                queue_.clear();
-                return;
-            }
-            --actionsLeft_;
-            RunAction(a, *holder, target);
-        }
+        if (!holder || !holder->Clip) continue;  // removed before its actions ran
+        std::shared_ptr<const script::Code> code = queue_[i].Code;
+        if (!vm_->RunCode(code, holder->Clip)) break;
     }
     queue_.clear();
-}
-
-void MoviePlayer::RunAction(const Action& a, TimelineState& holder, std::shared_ptr<TimelineState>& target) {
-    if (a.Kind == Action::Op::SetTarget) {
-        TimelineState* t = Resolve(&holder, a.Text);
-        target = t ? t->shared_from_this() : nullptr;
-        return;
-    }
-    if (!target) return;  // actions aimed at a timeline that does not exist do nothing
-    TimelineState& t = *target;
-    switch (a.Kind) {
-    case Action::Op::Stop:
-        t.Playing = false;
-        break;
-    case Action::Op::Play:
-        t.Playing = true;
-        break;
-    case Action::Op::NextFrame:
-        Goto(t, t.Current + 1);
-        t.Playing = false;
-        break;
-    case Action::Op::PreviousFrame:
-        if (t.Current > 0) Goto(t, t.Current - 1);
-        t.Playing = false;
-        break;
-    case Action::Op::GotoFrame:
-        Goto(t, a.Frame);
-        break;
-    case Action::Op::GotoLabel:
-        if (auto f = FindLabel(t, a.Text)) Goto(t, *f);
-        break;
-    case Action::Op::GotoPushedFrame: {
-        TimelineState* where = &t;
-        std::optional<uint32_t> frame;
-        if (a.Text.empty()) {
-            frame = a.Frame;
-        } else {
-            std::string text = a.Text;
-            if (size_t colon = text.rfind(':'); colon != std::string::npos) {  // "path:frame"
-                where = Resolve(&t, text.substr(0, colon));
-                text = text.substr(colon + 1);
-            }
-            if (where) {
-                frame = FindLabel(*where, text);
-                if (!frame) frame = FrameNumber(text);
-            }
-        }
-        if (where && frame) {
-            std::shared_ptr<TimelineState> keep = where->shared_from_this();
-            Goto(*where, *frame);
-            where->Playing = a.AndPlay;
-        }
-        break;
-    }
-    case Action::Op::SetTarget:
-        break;
+    vm_->RunIntervals();
+    // Collect when the heap has doubled since the last collection.
+    if (vm_->LiveObjects() > 2 * liveAfterCollect_ + 4096) {
+        vm_->Collect();
+        liveAfterCollect_ = vm_->LiveObjects();
     }
 }
 
@@ -366,16 +365,24 @@ void MoviePlayer::SetVariable(const std::string& name, const std::string& value)
     auto [path, var] = SplitVariable(name);
     if (var.empty()) return;
     TimelineState* t = path.empty() ? root_.get() : Resolve(root_.get(), path);
-    if (t) t->Variables[Key(var)] = value;
+    if (t && t->Clip) t->Clip->Set(*vm_, var, script::Value(value));
 }
 
-const std::string* MoviePlayer::Variable(const TimelineState& owner, const std::string& name) const {
+std::optional<std::string> MoviePlayer::Variable(const TimelineState& owner, const std::string& name) const {
     auto [path, var] = SplitVariable(name);
     TimelineState* from = const_cast<TimelineState*>(&owner);
     const TimelineState* t = path.empty() ? from : Resolve(from, path);
-    if (!t) return nullptr;
-    auto it = t->Variables.find(Key(var));
-    return it == t->Variables.end() ? nullptr : &it->second;
+    if (!t || !t->Clip) return std::nullopt;
+    script::Value v;
+    if (!t->Clip->TryGetFor(*vm_, var, script::Value(static_cast<script::Object*>(t->Clip)), v)) return std::nullopt;
+    if (v.IsUndefined()) return std::nullopt;
+    try {
+        return vm_->ToString(v).Text();
+    } catch (const script::ScriptAbort&) {
+        return std::nullopt;
+    } catch (const script::ScriptThrow&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace kv::movies

@@ -8,6 +8,7 @@
 // placed sprite plays its own timeline one frame (looping at its end), and last the
 // actions of the frames reached run, in the order their frames were reached.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "movies/Movie.h"
+#include "movies/script/Vm.h"
 
 namespace kv::movies {
 
@@ -30,6 +32,7 @@ struct PlacedObject {
     ColorTransform Colors;
     uint16_t Ratio = 0;
     std::string Name;
+    bool Visible = true;  // _visible: a hidden object is not drawn
     uint16_t ClipDepth = 0;  // non-zero: a mask for the depths (Depth, ClipDepth]
     // A sprite's own timeline; null for other characters, and for a sprite placed past the
     // nesting or instance limits (it shows nothing).
@@ -47,8 +50,9 @@ struct TimelineState : std::enable_shared_from_this<TimelineState> {
     uint32_t Current = 0;
     bool Playing = true;
     DisplayList Objects;
-    std::map<std::string, std::string> Variables;
     std::weak_ptr<TimelineState> Parent;  // expired for the main timeline
+    uint16_t Depth = 0;                   // where it is on its parent's display list
+    script::ClipObject* Clip = nullptr;   // the clip scripts see (its variables are its properties)
     int Nesting = 0;                      // 0 for the main timeline
     uint64_t BornTick = 0;                // the tick that placed it: it does not step in that tick
 
@@ -63,7 +67,9 @@ private:
     int* liveCount_ = nullptr;  // the player's count of sprite instances
 };
 
-class MoviePlayer {
+class TimelineClip;
+
+class MoviePlayer : private script::Host {
 public:
     // Sprites nested deeper than this are placed without a timeline and show nothing.
     static constexpr int kMaxNesting = 32;
@@ -71,14 +77,18 @@ public:
     // one tick (or one GotoFrame call): a sprite that places itself again and again ends.
     // Further ones show nothing.
     static constexpr int kMaxSpriteInstances = 4096;
-    // At most this many actions run in one tick (or one GotoFrame call); the rest of that
-    // tick's actions are dropped, so that actions that goto each other end. The gotos of a
-    // tick carry out at most a few times the frames of the longest timeline (a goto backward carries out
-    // the frames from the first); a goto past that does nothing.
-    static constexpr int kMaxActionsPerTick = 1000;
+    // The gotos of a tick carry out at most a few times the frames of the longest timeline
+    // (a goto backward carries out the frames from the first); a goto past that does
+    // nothing, so that frames whose actions goto each other end. A tick's scripts run
+    // within the machine's limits (script::Limits): past them they are stopped and reported.
 
+    // Where trace() output and the engine's reports on scripts go (unset: dropped).
+    struct ScriptOutput {
+        std::function<void(const std::string&)> Trace;
+        std::function<void(const std::string&)> Report;
+    };
     // Shows the first frame: its commands are carried out and its actions run.
-    explicit MoviePlayer(std::shared_ptr<const Movie> movie);
+    explicit MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output = {});
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
@@ -107,8 +117,18 @@ public:
     // sprite instance the path names. An edit text whose variable it is shows the value.
     void SetVariable(const std::string& name, const std::string& value);
     // The value of the variable `name` as seen from `owner` (the timeline whose display
-    // list holds an edit text); null when unset.
-    const std::string* Variable(const TimelineState& owner, const std::string& name) const;
+    // list holds an edit text), as text; none when unset.
+    std::optional<std::string> Variable(const TimelineState& owner, const std::string& name) const;
+
+    // trace() output and the engine's own reports on the movie's scripts (a stopped
+    // script, what the player does not run), one message a call.
+    std::function<void(const std::string&)> OnTrace;
+    std::function<void(const std::string&)> OnReport;
+    // The movie's clock: milliseconds played, moved on by one frame's duration each tick
+    // (getTimer, Date and the intervals follow it).
+    double ClockMs() const { return clockMs_; }
+    double FrameMs() const;
+    script::Vm& Machine() { return *vm_; }
 
     // The colour in effect: the last background command carried out, else the movie's,
     // else white.
@@ -126,10 +146,21 @@ public:
     const TimelineState* FindTimeline(const std::string& path) const;
 
 private:
+    friend class TimelineClip;
     struct QueuedActions {
         std::weak_ptr<TimelineState> Holder;
-        const std::vector<Action>* Actions = nullptr;
+        std::shared_ptr<const script::Code> Code;
     };
+    // script::Host
+    double Timer() override { return clockMs_; }
+    double Now() override { return startMs_ + clockMs_; }
+    double LocalOffsetMinutes(double utcMs) override;
+    script::ClipObject* Level(int n) override;
+    void Trace(const std::string& text) override;
+    void Report(const std::string& text) override;
+    void TraceRoots(script::Tracer& t) override;
+    void MarkClips(script::Tracer& t, const TimelineState& s);
+    void AttachClip(TimelineState& t);
 
     void ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse);
     void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
@@ -139,7 +170,6 @@ private:
     void Rebuild(TimelineState& t, uint32_t frame);
     void StepSprites(TimelineState& t);
     void RunActions();
-    void RunAction(const Action& a, TimelineState& holder, std::shared_ptr<TimelineState>& target);
     std::optional<uint32_t> FindLabel(const TimelineState& t, const std::string& label) const;
     TimelineState* Resolve(TimelineState* from, const std::string& path) const;
     std::string Key(const std::string& name) const;
@@ -147,13 +177,17 @@ private:
 
     int liveSprites_ = 0;  // before root_: outlives every instance
     std::shared_ptr<const Movie> movie_;
+    std::unique_ptr<script::Vm> vm_;  // before root_: the clips live in its heap
     std::shared_ptr<TimelineState> root_;
     std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary_;
     Rgba background_{255, 255, 255, 255};
     bool loop_ = false;
     bool caseSensitive_ = true;  // names and variables (movies before version 7 ignore case)
     uint64_t tick_ = 0;
-    int actionsLeft_ = kMaxActionsPerTick;
+    double clockMs_ = 0;
+    double startMs_ = 0;
+    size_t liveAfterCollect_ = 0;
+    std::vector<const script::Code*> initDone_;  // DoInitAction blocks run so far
     int spritesLeft_ = kMaxSpriteInstances;  // instances this tick may still make
     uint64_t framesLeft_ = 0;                // frames the gotos of this tick may still carry out
     uint64_t longestTimeline_ = 0;           // frames of the main timeline or the longest sprite

@@ -30,6 +30,7 @@ enum Tag : uint16_t {
     kDefineFont = 10,
     kDefineText = 11,
     kDoAction = 12,
+    kDoInitAction = 59,
     kDefineFontInfo = 13,
     kDefineSound = 14,
     kStartSound = 15,
@@ -123,110 +124,13 @@ std::vector<uint8_t> JoinJpeg(std::span<const uint8_t> tables, std::span<const u
 
 // ---- actions --------------------------------------------------------------------------
 
-struct Pushed {
-    enum class Kind { None, Number, Text } What = Kind::None;
-    double Number = 0;
-    std::string Text;
-};
-
-// The single value of a push, if it pushes exactly one constant.
-Pushed ReadPush(MovieStream in, const std::vector<std::string>& pool, uint8_t version) {
-    Pushed p;
-    const uint8_t type = in.U8();
-    switch (type) {
-        case 0: p.What = Pushed::Kind::Text, p.Text = in.String(version); break;
-        case 1: p.What = Pushed::Kind::Number, p.Number = in.F32(); break;
-        case 6: p.What = Pushed::Kind::Number, p.Number = in.F64Swapped(); break;
-        case 7: p.What = Pushed::Kind::Number, p.Number = static_cast<int32_t>(in.U32()); break;
-        case 8:
-        case 9: {
-            const size_t index = type == 8 ? in.U8() : in.U16();
-            if (index >= pool.size()) return {};
-            p.What = Pushed::Kind::Text;
-            p.Text = pool[index];
-            break;
-        }
-        default: return {};
-    }
-    if (!in.AtEnd()) return {};  // more than one value
-    return p;
-}
-
-std::vector<Action> ReadActions(MovieStream in, uint8_t version) {
-    std::vector<Action> actions;
-    std::vector<std::string> pool;
-    Pushed last;
-    try {
-        while (in.Remaining() > 0) {
-            const uint8_t code = in.U8();
-            if (code == 0) break;
-            MovieStream body;
-            if (code >= 0x80) body = MovieStream(in.Bytes(in.U16()));
-            Pushed pushed;
-            Action a;
-            bool add = true;
-            switch (code) {
-                case 0x07: a.Kind = Action::Op::Stop; break;
-                case 0x06: a.Kind = Action::Op::Play; break;
-                case 0x04: a.Kind = Action::Op::NextFrame; break;
-                case 0x05: a.Kind = Action::Op::PreviousFrame; break;
-                case 0x81:
-                    a.Kind = Action::Op::GotoFrame;
-                    a.Frame = body.U16();
-                    break;
-                case 0x8C:
-                    a.Kind = Action::Op::GotoLabel;
-                    a.Text = body.String(version);
-                    break;
-                case 0x8B:
-                    a.Kind = Action::Op::SetTarget;
-                    a.Text = body.String(version);
-                    break;
-                case 0x88: {  // constant pool
-                    add = false;
-                    pool.clear();
-                    const uint16_t count = body.U16();
-                    for (uint16_t i = 0; i < count; ++i) pool.push_back(body.String(version));
-                    break;
-                }
-                case 0x96:
-                    add = false;
-                    pushed = ReadPush(body, pool, version);
-                    break;
-                case 0x9F: {
-                    const uint8_t flags = body.U8();
-                    const uint32_t bias = (flags & 2) ? body.U16() : 0;
-                    a.Kind = Action::Op::GotoPushedFrame;
-                    a.AndPlay = (flags & 1) != 0;
-                    if (last.What == Pushed::Kind::Number) {
-                        // 1-based in the push.
-                        const double n = std::isfinite(last.Number) ? std::floor(last.Number) : 0;
-                        a.Frame = n <= 1 ? 0 : n > 65536 ? 65535u : static_cast<uint32_t>(n) - 1;
-                        a.Frame = std::min<uint32_t>(a.Frame + bias, 65535u);
-                    } else if (last.What == Pushed::Kind::Text) {
-                        a.Text = last.Text;
-                    } else {
-                        add = false;  // a computed frame: not played
-                    }
-                    break;
-                }
-                case 0x20:
-                    a.Kind = Action::Op::SetTarget;
-                    if (last.What == Pushed::Kind::Text) {
-                        a.Text = last.Text;
-                    } else {
-                        add = false;
-                    }
-                    break;
-                default: add = false; break;
-            }
-            if (add) actions.push_back(std::move(a));
-            last = std::move(pushed);
-        }
-    } catch (const MovieFault&) {
-        // A malformed list keeps the actions before the fault.
-    }
-    return actions;
+// A block of actions kept as stored: the machine reads it as it runs.
+std::shared_ptr<const script::Code> ReadCode(MovieStream& in, uint8_t version) {
+    auto code = std::make_shared<script::Code>();
+    const auto bytes = in.Rest();
+    code->Bytes.assign(bytes.begin(), bytes.end());
+    code->Version = version;
+    return code;
 }
 
 // ---- the tags ----------------------------------------------------------------------------
@@ -302,7 +206,12 @@ private:
                 frame.Commands.push_back(RemoveCommand{in.U16()});
                 return true;
             case kRemoveObject2: frame.Commands.push_back(RemoveCommand{in.U16()}); return true;
-            case kDoAction: frame.Commands.push_back(ActionsCommand{ReadActions(in, movie_.Version)}); return true;
+            case kDoAction: frame.Commands.push_back(ActionsCommand{ReadCode(in, movie_.Version)}); return true;
+            case kDoInitAction: {
+                const uint16_t sprite = in.U16();
+                frame.Commands.push_back(InitActionsCommand{sprite, ReadCode(in, movie_.Version)});
+                return true;
+            }
             case kFrameLabel: frame.Label = in.String(movie_.Version); return true;
             case kDefineSound:
             case kStartSound:

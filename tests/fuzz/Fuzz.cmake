@@ -8,7 +8,7 @@ endif()
 set(KV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -g -O1)
 file(GLOB kv_fuzz_sources CONFIGURE_DEPENDS
-  ${KV_ROOT}/common/*.cpp ${KV_ROOT}/graphics/*.cpp ${KV_ROOT}/package/*.cpp ${KV_ROOT}/movies/*.cpp ${KV_ROOT}/formats/*.cpp
+  ${KV_ROOT}/common/*.cpp ${KV_ROOT}/graphics/*.cpp ${KV_ROOT}/package/*.cpp ${KV_ROOT}/movies/*.cpp ${KV_ROOT}/movies/script/*.cpp ${KV_ROOT}/formats/*.cpp
   ${KV_ROOT}/showcase/core/*.cpp ${KV_ROOT}/deployer/core/*.cpp ${KV_ROOT}/authoring/*.cpp)
 add_library(kv_fuzz_code STATIC ${kv_fuzz_sources})
 target_include_directories(kv_fuzz_code PUBLIC ${KV_ROOT})

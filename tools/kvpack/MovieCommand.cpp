@@ -36,6 +36,7 @@ namespace {
 
 const char* const kHelp = R"(usage: kvpack movie --movie FILE.swf --frame N --out FILE.png [--size WxH]
        kvpack movie --movie FILE.swf --frames LIST [--out DIR] [--sheet FILE.png] [--size WxH]
+       kvpack movie --movie FILE.swf --trace [--run N]
 
 Draws frames of a Flash movie as the screensaver's built-in player shows them. Frame N
 (1 is the first) is what the player shows after playing the movie from its start for
@@ -52,6 +53,13 @@ go on playing.
   --size WxH     the picture size: the stage is fitted into it with its proportions
                  kept ("show all"), the background colour beside it (default: the
                  stage's own size in pixels)
+  --trace        plays the movie's frames with their scripts, drawing nothing and
+                 waiting for nothing (each frame moves the movie's clock on by one
+                 frame's duration), and prints each trace() message on a line of its
+                 own; what the player reports about the scripts goes to standard error
+  --run N        with --trace: the frames to play (default: the movie's frame count)
+
+The frames drawn are played with their scripts, as the screensaver plays them.
 
 What the built-in player does not play (sound, video, ActionScript 3 code, text in
 device fonts) is left out; a damaged movie plays the frames before its damage, and
@@ -179,14 +187,51 @@ void PrintMovieFacts(const Movie& movie, const std::string& indent) {
         std::printf("%swarning: %s\n", in, kv::authoring::NothingDrawnWarning(movie).c_str());
 }
 
+namespace {
+
+// kvpack movie --trace: the movie's scripts run frame by frame, their trace() output on
+// standard output.
+int TraceMovie(const ParsedArgs& args) {
+    for (const char* other : {"frame", "frames", "out", "sheet", "size"})
+        if (args.Has(other)) throw UsageError(std::string("--trace draws nothing: --") + other + " does not go with it");
+    const std::string name = args.Required("movie");
+    std::optional<int> run;
+    if (auto r = args.Value("run")) run = ParseIntOption("run", *r, 1, INT_MAX);
+    const fs::path moviePath = kv::PathFromUtf8(name);
+    std::error_code ec;
+    if (!fs::exists(moviePath, ec)) throw kv::Error(name + ": no such file");
+    if (fs::is_directory(moviePath, ec)) throw kv::Error(name + ": is a folder, not a movie");
+    auto movie = std::make_shared<const Movie>(kv::movies::ReadMovie(kv::ReadFileBytes(moviePath), name));
+    if (movie->Fault) Warn(name, kv::authoring::FaultWarning(*movie));
+    const uint32_t frames = run ? static_cast<uint32_t>(*run) : std::max<uint32_t>(movie->FrameCount(), 1);
+
+    // Messages are printed as they come, so that a movie stopped by a limit still shows
+    // what it printed before.
+    auto trace = [](const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    };
+    auto report = [&](const std::string& text) { Warn(name, text); };
+    kv::movies::MoviePlayer player(movie, {trace, report});
+    player.SetLoop(true);
+    for (uint32_t f = 1; f < frames; ++f) player.Advance();
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
 int MovieCommand(const std::vector<std::string>& argv) {
     ParsedArgs args(argv, {{"movie", OptionKind::Value}, {"frame", OptionKind::Value}, {"frames", OptionKind::Value},
-                           {"out", OptionKind::Value},   {"sheet", OptionKind::Value}, {"size", OptionKind::Value}});
+                           {"out", OptionKind::Value},   {"sheet", OptionKind::Value}, {"size", OptionKind::Value},
+                           {"trace", OptionKind::Flag},  {"run", OptionKind::Value}});
     if (args.Help()) {
         std::fputs(kHelp, stdout);
         return 0;
     }
     if (!args.Positional().empty()) throw UsageError("unexpected argument '" + args.Positional().front() + "'");
+    if (args.Has("trace")) return TraceMovie(args);
+    if (args.Has("run")) throw UsageError("--run belongs to --trace");
 
     // The command line first, all of it, before the movie is read.
     const std::string name = args.Required("movie");

@@ -1,0 +1,52 @@
+#pragma once
+// The clip scripts see for a timeline (the main one or a sprite instance): its variables
+// are the object's properties; its _x, _currentframe, children by name and timeline
+// methods act on the player's display lists.
+#include <memory>
+#include <string>
+
+#include "movies/MoviePlayer.h"
+#include "movies/script/Clip.h"
+
+namespace kv::movies {
+
+class TimelineClip : public script::ClipObject {
+public:
+    TimelineClip(script::Object* proto, MoviePlayer& player, std::weak_ptr<TimelineState> state)
+        : ClipObject(proto), player_(player), state_(std::move(state)) {}
+
+    bool GetSpecial(script::Vm& vm, std::string_view name, script::Value& out) override;
+    bool SetSpecial(script::Vm& vm, std::string_view name, const script::Value& v) override;
+    void OwnKeys(script::Vm& vm, std::vector<script::Str>& out) override;
+
+    script::ClipObject* ParentClip() override;
+    script::ClipObject* Child(script::Vm& vm, std::string_view name) override;
+    script::ClipObject* RootClip() override;
+    int Level() override { return 0; }
+    std::string TargetPath() override;
+    std::string DotPath() override;
+    bool Removed() override;
+    std::string InstanceName() override;
+    int Depth() override;
+
+    script::Value GetProperty(script::Vm& vm, int index) override;
+    void SetProperty(script::Vm& vm, int index, const script::Value& v) override;
+
+    uint32_t CurrentFrame() override;
+    uint32_t TotalFrames() override;
+    void GotoFrame(uint32_t frame1, bool play) override;
+    bool GotoLabel(const std::string& label, bool play) override;
+    void SetPlaying(bool play) override;
+    void NextFrame() override;
+    void PrevFrame() override;
+    script::ClipObject* Duplicate(script::Vm& vm, const std::string& name, int depth) override;
+    void RemoveClip(script::Vm& vm) override;
+
+private:
+    std::shared_ptr<TimelineState> State() const { return state_.lock(); }
+    PlacedObject* Placed();  // the object on the parent's list that holds this timeline
+    MoviePlayer& player_;
+    std::weak_ptr<TimelineState> state_;
+};
+
+}  // namespace kv::movies

@@ -1,0 +1,60 @@
+#pragma once
+// A movie clip as scripts see it. The player implements it over its timelines; the
+// machine reaches clips only through this interface.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "movies/script/Object.h"
+
+namespace kv::script {
+
+// The clip properties GetProperty and SetProperty number (SWF 4 order).
+enum ClipProperty : int {
+    kPropX, kPropY, kPropXScale, kPropYScale, kPropCurrentFrame, kPropTotalFrames, kPropAlpha, kPropVisible,
+    kPropWidth, kPropHeight, kPropRotation, kPropTarget, kPropFramesLoaded, kPropName, kPropDropTarget,
+    kPropUrl, kPropHighQuality, kPropFocusRect, kPropSoundBufTime, kPropQuality, kPropXMouse, kPropYMouse,
+    kClipPropertyCount
+};
+// The index of a property name ("_x", "_Y" ...; case never matters); -1 for none.
+int ClipPropertyIndex(std::string_view name);
+
+class ClipObject : public Object {
+public:
+    using Object::Object;
+    const char* TypeOf() const override { return "movieclip"; }
+    bool IsClip() const override { return true; }
+
+    virtual ClipObject* ParentClip() = 0;   // null for a level's root
+    virtual ClipObject* Child(Vm& vm, std::string_view name) = 0;  // an instance by name
+    virtual ClipObject* RootClip() = 0;     // the root of the clip's level
+    virtual int Level() = 0;                // the level its root is in
+    virtual std::string TargetPath() = 0;   // "/a/b" ("/" for a root)
+    virtual std::string DotPath() = 0;      // "_level0.a.b"
+    virtual bool Removed() = 0;             // taken off the display list
+    virtual std::string InstanceName() = 0;
+    virtual int Depth() = 0;
+
+    virtual Value GetProperty(Vm& vm, int index) = 0;
+    virtual void SetProperty(Vm& vm, int index, const Value& v) = 0;
+
+    virtual uint32_t CurrentFrame() = 0;    // 1-based; 0 when it has no frames
+    virtual uint32_t TotalFrames() = 0;
+    virtual void GotoFrame(uint32_t frame1, bool play) = 0;  // 1-based
+    // A label or a frame number written as text; false when neither names a frame.
+    virtual bool GotoLabel(const std::string& label, bool play) = 0;
+    virtual void SetPlaying(bool play) = 0;
+    virtual void NextFrame() = 0;
+    virtual void PrevFrame() = 0;
+
+    // duplicateMovieClip and removeMovieClip.
+    virtual ClipObject* Duplicate(Vm& vm, const std::string& name, int depth) = 0;
+    virtual void RemoveClip(Vm& vm) = 0;
+};
+
+// The clip a target path names, seen from `from` ("/a/b", "../c", "_root.a", "_level1",
+// "a:b" paths to variables are split by the caller). Null when the path names none.
+ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path);
+
+}  // namespace kv::script

@@ -1,0 +1,385 @@
+#include "movies/script/Object.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "movies/script/Vm.h"
+
+namespace kv::script {
+
+const std::string& Str::Empty() {
+    static const std::string empty;
+    return empty;
+}
+
+Str::Str(std::string text) {
+    if (!text.empty()) rep_ = new Rep{1, std::move(text)};
+}
+
+Value::Value(Object* o) {
+    if (o) {
+        type_ = Type::Object;
+        raw_ = 0;
+        o_ = o;
+    } else {
+        type_ = Type::Null;
+        raw_ = 0;
+    }
+}
+
+bool VisibleInVersion(uint16_t flags, int version) {
+    if (!(flags & kVersionFlags)) return true;
+    if ((flags & kOnlyVersion6Up) && version < 6) return false;
+    if ((flags & kIgnoreVersion6) && version == 6) return false;
+    if ((flags & kOnlyVersion7Up) && version < 7) return false;
+    if ((flags & kOnlyVersion8Up) && version < 8) return false;
+    if ((flags & kOnlyVersion9Up) && version < 9) return false;
+    return true;
+}
+
+int64_t ArrayIndex(std::string_view name) {
+    if (name.empty() || name.size() > 10) return -1;
+    if (name.size() > 1 && name[0] == '0') return -1;
+    int64_t n = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+namespace {
+
+constexpr size_t kIndexFrom = 12;  // tables this large get a hash index
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string Fold(std::string_view s, bool caseSensitive) {
+    std::string out(s);
+    if (!caseSensitive)
+        for (char& c : out) c = Lower(c);
+    return out;
+}
+
+}  // namespace
+
+int Object::IndexOf(Vm& vm, std::string_view name) {
+    if (index_) {
+        auto it = index_->find(Fold(name, vm.CaseSensitive()));
+        return it == index_->end() ? -1 : static_cast<int>(it->second);
+    }
+    for (size_t i = 0; i < props_.size(); ++i)
+        if (vm.SameName(props_[i].Name.Text(), name)) return static_cast<int>(i);
+    return -1;
+}
+
+void Object::Reindex(Vm& vm) {
+    if (props_.size() < kIndexFrom) {
+        index_.reset();
+        return;
+    }
+    if (!index_) index_ = std::make_unique<std::unordered_map<std::string, uint32_t>>();
+    index_->clear();
+    for (size_t i = 0; i < props_.size(); ++i)
+        index_->emplace(Fold(props_[i].Name.Text(), vm.CaseSensitive()), static_cast<uint32_t>(i));
+}
+
+Property* Object::FindOwn(Vm& vm, std::string_view name) {
+    const int i = IndexOf(vm, name);
+    if (i < 0) return nullptr;
+    Property& p = props_[static_cast<size_t>(i)];
+    if (!VisibleInVersion(p.Flags, vm.Version())) return nullptr;
+    return &p;
+}
+
+Object* Object::Holder(Vm& vm, std::string_view name) {
+    Object* o = this;
+    for (int hops = 0; o && hops < 256; ++hops) {
+        if (o->HasOwn(vm, name)) return o;
+        o = o->proto_;
+    }
+    return nullptr;
+}
+
+bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& out) {
+    Object* o = this;
+    for (int hops = 0; o && hops < 256; ++hops) {
+        if (o->GetSpecial(vm, name, out)) return true;
+        if (name.size() == 9 && vm.SameName(name, "__proto__")) {
+            if (!o->protoSet_) return false;
+            out = Value(o->proto_);
+            return true;
+        }
+        if (Property* p = o->FindOwn(vm, name)) {
+            if (!p->Virtual) {
+                out = p->Data;
+                return true;
+            }
+            if (!p->Getter || p->InGetter) {
+                out = Value();
+                return true;
+            }
+            Object* getter = p->Getter;
+            p->InGetter = true;
+            struct Reset {
+                Object* owner;
+                Str name;
+                Vm& vm;
+                ~Reset() {
+                    if (Property* q = owner->FindOwn(vm, name.Text())) q->InGetter = false;
+                }
+            } reset{o, p->Name, vm};
+            out = vm.Call(Value(getter), self, {});
+            return true;
+        }
+        o = o->proto_;
+    }
+    return false;
+}
+
+bool Object::Has(Vm& vm, std::string_view name) {
+    Object* o = this;
+    for (int hops = 0; o && hops < 256; ++hops) {
+        if (o->HasOwn(vm, name)) return true;
+        o = o->proto_;
+    }
+    return false;
+}
+
+bool Object::HasOwn(Vm& vm, std::string_view name) {
+    Value special;
+    if (GetSpecial(vm, name, special)) return true;
+    if (vm.SameName(name, "__proto__")) return protoSet_;
+    return FindOwn(vm, name) != nullptr;
+}
+
+void Object::Set(Vm& vm, std::string_view name, const Value& v) {
+    if (vm.SameName(name, "__proto__")) {
+        Object* p = v.AsObject();
+        if (p || v.IsNullish()) {
+            proto_ = p;
+            protoSet_ = true;
+        }
+        return;
+    }
+    if (SetSpecial(vm, name, v)) return;
+    Property* own = FindOwn(vm, name);
+    // A virtual property along the chain takes the write through its setter.
+    Property* setterHolder = own;
+    if (!own) {
+        for (Object* o = proto_; o; o = o->proto_) {
+            Property* p = o->FindOwn(vm, name);
+            if (p) {
+                if (p->Virtual) setterHolder = p;
+                break;
+            }
+        }
+    }
+    Value value = v;
+    if (Watchers) {
+        for (size_t i = 0; i < Watchers->size(); ++i) {
+            Watcher& w = (*Watchers)[i];
+            if (w.Running || !vm.SameName(w.Name.Text(), name)) continue;
+            Value old = own && !own->Virtual ? own->Data : Value();
+            Object* callback = w.Callback;
+            Value user = w.UserData;
+            w.Running = true;
+            Value args[4] = {Value(w.Name), old, value, user};
+            try {
+                value = vm.Call(Value(callback), Value(this), args);
+            } catch (...) {
+                if (Watchers && i < Watchers->size()) (*Watchers)[i].Running = false;
+                throw;
+            }
+            if (Watchers && i < Watchers->size()) (*Watchers)[i].Running = false;
+            own = FindOwn(vm, name);
+            break;
+        }
+    }
+    if (setterHolder && setterHolder->Virtual) {
+        if (setterHolder->Setter) {
+            Object* setter = setterHolder->Setter;
+            Value args[1] = {value};
+            vm.Call(Value(setter), Value(this), args);
+        }
+        return;
+    }
+    if (own) {
+        if (own->Flags & kReadOnly) return;
+        own->Data = value;
+        return;
+    }
+    Property p;
+    p.Name = Str(std::string(name));
+    p.Data = value;
+    props_.push_back(std::move(p));
+    if (index_)
+        index_->emplace(Fold(name, vm.CaseSensitive()), static_cast<uint32_t>(props_.size() - 1));
+    else if (props_.size() >= kIndexFrom)
+        Reindex(vm);
+}
+
+void Object::Define(Vm& vm, std::string_view name, const Value& v, uint16_t flags) {
+    const int i = IndexOf(vm, name);
+    if (i >= 0) {
+        Property& p = props_[static_cast<size_t>(i)];
+        p.Data = v;
+        p.Virtual = false;
+        p.Getter = p.Setter = nullptr;
+        p.Flags = flags;
+        return;
+    }
+    Property p;
+    p.Name = Str(std::string(name));
+    p.Data = v;
+    p.Flags = flags;
+    props_.push_back(std::move(p));
+    if (index_)
+        index_->emplace(Fold(name, vm.CaseSensitive()), static_cast<uint32_t>(props_.size() - 1));
+    else if (props_.size() >= kIndexFrom)
+        Reindex(vm);
+}
+
+Object* Object::DefineNative(Vm& vm, std::string_view name, NativeFunction f, uint16_t flags) {
+    FunctionObject* fn = vm.NewNative(std::move(f));
+    Define(vm, name, Value(fn), flags);
+    return fn;
+}
+
+void Object::DefineVirtual(Vm& vm, std::string_view name, Object* getter, Object* setter, uint16_t flags) {
+    Define(vm, name, Value(), flags);
+    Property* p = &props_[static_cast<size_t>(IndexOf(vm, name))];
+    p->Virtual = true;
+    p->Getter = getter;
+    p->Setter = setter;
+}
+
+bool Object::Delete(Vm& vm, std::string_view name) {
+    if (vm.SameName(name, "__proto__")) {
+        if (!protoSet_) return false;
+        DeleteProto();
+        return true;
+    }
+    const int i = IndexOf(vm, name);
+    if (i < 0) return false;
+    Property& p = props_[static_cast<size_t>(i)];
+    if (!VisibleInVersion(p.Flags, vm.Version())) return false;
+    if (p.Flags & kDontDelete) return false;
+    props_.erase(props_.begin() + i);
+    if (index_) Reindex(vm);
+    return true;
+}
+
+void Object::OwnKeys(Vm& vm, std::vector<Str>& out) {
+    // The newest property first, as the player lists them.
+    for (size_t i = props_.size(); i-- > 0;) {
+        const Property& p = props_[i];
+        if (p.Flags & kDontEnum) continue;
+        if (!VisibleInVersion(p.Flags, vm.Version())) continue;
+        out.push_back(p.Name);
+    }
+}
+
+void Object::Trace(Tracer& t) {
+    if (proto_) t.Mark(proto_);
+    for (const Property& p : props_) {
+        t.Mark(p.Data);
+        if (p.Getter) t.Mark(p.Getter);
+        if (p.Setter) t.Mark(p.Setter);
+    }
+    for (Object* i : Interfaces) t.Mark(i);
+    if (Watchers)
+        for (const Watcher& w : *Watchers) {
+            t.Mark(w.Callback);
+            t.Mark(w.UserData);
+        }
+}
+
+void Tracer::Mark(Object* o) {
+    if (o && !o->marked_) {
+        o->marked_ = true;
+        pending_.push_back(o);
+    }
+}
+
+// ---- arrays ------------------------------------------------------------------------------
+
+bool ArrayObject::GetSpecial(Vm& vm, std::string_view name, Value& out) {
+    if (name == "length") {
+        out = Value(static_cast<double>(Elements.size()));
+        return true;
+    }
+    const int64_t i = ArrayIndex(name);
+    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) {
+        out = Elements[static_cast<size_t>(i)];
+        return true;
+    }
+    return false;
+}
+
+bool ArrayObject::SetSpecial(Vm& vm, std::string_view name, const Value& v) {
+    if (name == "length") {
+        const double n = vm.ToNumber(v);
+        if (!(n >= 0)) return true;
+        Resize(vm, static_cast<size_t>(std::min(n, 4294967295.0)));
+        return true;
+    }
+    const int64_t i = ArrayIndex(name);
+    if (i < 0) return false;
+    if (static_cast<uint64_t>(i) >= Elements.size()) Resize(vm, static_cast<size_t>(i) + 1);
+    Elements[static_cast<size_t>(i)] = v;
+    return true;
+}
+
+bool ArrayObject::Delete(Vm& vm, std::string_view name) {
+    const int64_t i = ArrayIndex(name);
+    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) {
+        Elements[static_cast<size_t>(i)] = Value();
+        return true;
+    }
+    return Object::Delete(vm, name);
+}
+
+bool ArrayObject::HasOwn(Vm& vm, std::string_view name) {
+    const int64_t i = ArrayIndex(name);
+    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) return true;
+    if (name == "length") return true;
+    return Object::HasOwn(vm, name);
+}
+
+void ArrayObject::OwnKeys(Vm& vm, std::vector<Str>& out) {
+    Object::OwnKeys(vm, out);
+    for (size_t i = Elements.size(); i-- > 0;) out.push_back(Str(std::to_string(i)));
+}
+
+void ArrayObject::Trace(Tracer& t) {
+    Object::Trace(t);
+    for (const Value& v : Elements) t.Mark(v);
+}
+
+void ArrayObject::Resize(Vm& vm, size_t n) {
+    vm.CheckArray(n);
+    Elements.resize(n);
+}
+
+bool BoxedObject::GetSpecial(Vm& vm, std::string_view name, Value& out) {
+    if (Boxed.IsString() && name == "length") {
+        // Counted in UTF-16 units as the player counts string lengths.
+        const std::string& s = Boxed.AsString();
+        double n = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+        }
+        out = Value(n);
+        return true;
+    }
+    return false;
+}
+
+void FunctionObject::Trace(Tracer& t) {
+    Object::Trace(t);
+    TraceScript(t);
+}
+
+}  // namespace kv::script

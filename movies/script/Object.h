@@ -1,0 +1,197 @@
+#pragma once
+// Objects: named properties in the order they were made, a prototype (__proto__), and
+// the kinds the core needs to tell apart (functions, arrays, boxed primitives, clips).
+// Every object lives in the machine's heap and is freed by its collector (Heap.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "movies/script/Value.h"
+
+namespace kv::script {
+
+class Vm;
+class Object;
+class Tracer;
+
+// Property flags, as ASSetPropFlags sets them.
+enum PropertyFlag : uint16_t {
+    kDontEnum = 1,
+    kDontDelete = 2,
+    kReadOnly = 4,
+    kOnlyVersion6Up = 1 << 7,
+    kIgnoreVersion6 = 1 << 8,
+    kOnlyVersion7Up = 1 << 10,
+    kOnlyVersion8Up = 1 << 12,
+    kOnlyVersion9Up = 1 << 13,
+    kVersionFlags = kOnlyVersion6Up | kIgnoreVersion6 | kOnlyVersion7Up | kOnlyVersion8Up | kOnlyVersion9Up,
+};
+
+// Whether a property with these flags exists for a movie of this version.
+bool VisibleInVersion(uint16_t flags, int version);
+
+struct Property {
+    Str Name;           // as first written
+    Value Data;         // a plain property's value
+    Object* Getter = nullptr;  // addProperty: both set (the setter may be null: read-only)
+    Object* Setter = nullptr;
+    bool Virtual = false;
+    bool InGetter = false;     // a getter running for this property does not call itself again
+    uint16_t Flags = 0;
+};
+
+// Arguments of a native function, and its `this`.
+using Args = std::span<const Value>;
+using NativeFunction = std::function<Value(Vm& vm, const Value& self, Args args)>;
+
+// A watch() callback on one property.
+struct Watcher {
+    Str Name;
+    Object* Callback = nullptr;
+    Value UserData;
+    bool Running = false;
+};
+
+class Object {
+public:
+    explicit Object(Object* proto = nullptr) : proto_(proto) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    Object* Proto() const { return proto_; }
+    void SetProto(Object* p) { proto_ = p; protoSet_ = true; }
+    // Whether __proto__ exists as a property (deleting it removes the link).
+    bool HasProtoProperty() const { return protoSet_; }
+    void DeleteProto() { proto_ = nullptr; protoSet_ = false; }
+
+    // ---- properties ----
+    // The own property of that name (names compare as the machine's case rule says);
+    // null when there is none. Properties hidden from this movie's version are skipped.
+    Property* FindOwn(Vm& vm, std::string_view name);
+    // Reads a member: own properties, then along the prototype chain; a virtual property
+    // runs its getter with `self` as this. Undefined when none has it.
+    Value Get(Vm& vm, std::string_view name) { return GetFor(vm, name, Value(this)); }
+    Value GetFor(Vm& vm, std::string_view name, const Value& self) {
+        Value out;
+        TryGetFor(vm, name, self, out);
+        return out;
+    }
+    // As GetFor; false when no object along the chain has the name.
+    bool TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& out);
+    // The object along the chain (this one or a prototype) that holds the name; null for none.
+    Object* Holder(Vm& vm, std::string_view name);
+    // Whether the chain holds the name (for `in`-like lookups through scopes).
+    bool Has(Vm& vm, std::string_view name);
+    // Writes a member: a setter along the chain runs; read-only properties keep their
+    // value; otherwise the own property is made or changed. Watchers see the new value.
+    virtual void Set(Vm& vm, std::string_view name, const Value& v);
+    // Makes or replaces an own property without setters or watchers (natives use this).
+    void Define(Vm& vm, std::string_view name, const Value& v, uint16_t flags = kDontEnum);
+    // A native method as an own property (hidden from enumeration).
+    Object* DefineNative(Vm& vm, std::string_view name, NativeFunction f, uint16_t flags = kDontEnum);
+    // addProperty.
+    void DefineVirtual(Vm& vm, std::string_view name, Object* getter, Object* setter, uint16_t flags = 0);
+    virtual bool Delete(Vm& vm, std::string_view name);
+    virtual bool HasOwn(Vm& vm, std::string_view name);
+    // The names a for..in lists of this object alone, in the player's order.
+    virtual void OwnKeys(Vm& vm, std::vector<Str>& out);
+    std::vector<Property>& Properties() { return props_; }
+
+    // Special own members that are not in the property table (array elements and
+    // length, a clip's _x and its children, ...): a subclass answers them here first.
+    virtual bool GetSpecial(Vm& vm, std::string_view name, Value& out) { return false; }
+    virtual bool SetSpecial(Vm& vm, std::string_view name, const Value& v) { return false; }
+
+    // ---- kinds ----
+    virtual const char* TypeOf() const { return "object"; }
+    virtual bool IsFunction() const { return false; }
+    virtual bool IsClip() const { return false; }
+    // A boxed primitive (new Number(1), new String("a"), new Boolean(true)): its value.
+    virtual const Value* PrimitiveValue() const { return nullptr; }
+
+    // ---- collection ----
+    virtual void Trace(Tracer& t);
+
+    std::vector<Object*> Interfaces;  // implementsOp
+    std::unique_ptr<std::vector<Watcher>> Watchers;
+
+private:
+    friend class Heap;
+    friend class Tracer;
+    int IndexOf(Vm& vm, std::string_view name);
+    void Reindex(Vm& vm);
+    Object* proto_ = nullptr;
+    bool protoSet_ = true;
+    bool marked_ = false;
+    std::vector<Property> props_;
+    std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_;  // folded name -> index, for large tables
+};
+
+// Marks objects reachable from roots (see Heap::Collect).
+class Tracer {
+public:
+    void Mark(Object* o);
+    void Mark(const Value& v) {
+        if (Object* o = v.AsObject()) Mark(o);
+    }
+
+private:
+    friend class Heap;
+    std::vector<Object*> pending_;
+};
+
+// A function: native (a C++ callable) or a script's (see Interpreter.h).
+class FunctionObject : public Object {
+public:
+    using Object::Object;
+    const char* TypeOf() const override { return "function"; }
+    bool IsFunction() const override { return true; }
+    void Trace(Tracer& t) override;
+
+    NativeFunction Native;
+    // Set for the core constructors whose instances are of a kind of their own (Array,
+    // Date, XML, ...): `new` calls this instead of making a plain object.
+    std::function<Object*(Vm& vm, Object* proto, Args args)> NativeConstruct;
+    // A script function's code and captured scope; null for natives.
+    std::shared_ptr<struct ScriptFunction> Script;
+
+private:
+    void TraceScript(Tracer& t);  // Interpreter.cpp
+};
+
+// An array: elements in a vector; "length" and numeric names map onto it.
+class ArrayObject : public Object {
+public:
+    using Object::Object;
+    std::vector<Value> Elements;
+
+    bool GetSpecial(Vm& vm, std::string_view name, Value& out) override;
+    bool SetSpecial(Vm& vm, std::string_view name, const Value& v) override;
+    bool Delete(Vm& vm, std::string_view name) override;
+    bool HasOwn(Vm& vm, std::string_view name) override;
+    void OwnKeys(Vm& vm, std::vector<Str>& out) override;
+    void Trace(Tracer& t) override;
+    // Sets the length (elements past it go; new ones are undefined). Checked against the
+    // machine's limit.
+    void Resize(Vm& vm, size_t n);
+};
+
+// new Number(…), new String(…), new Boolean(…).
+class BoxedObject : public Object {
+public:
+    BoxedObject(Object* proto, Value v) : Object(proto), Boxed(std::move(v)) {}
+    const Value* PrimitiveValue() const override { return &Boxed; }
+    bool GetSpecial(Vm& vm, std::string_view name, Value& out) override;
+    Value Boxed;
+};
+
+// An array index written as a name ("0", "12"): the index, or -1.
+int64_t ArrayIndex(std::string_view name);
+
+}  // namespace kv::script

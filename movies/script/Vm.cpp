@@ -1,0 +1,401 @@
+#include "movies/script/Vm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/Error.h"
+#include "movies/script/Clip.h"
+#include "movies/script/Heap.h"
+#include "movies/script/Interpreter.h"
+
+namespace kv::script {
+
+namespace {
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+}  // namespace
+
+Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::make_unique<Heap>()) {
+    stack_.reserve(1024);
+    InstallObjectAndFunction(*this);
+    InstallNumberBooleanMath(*this);
+    InstallString(*this);
+    InstallArray(*this);
+    InstallGlobalFunctions(*this);
+    InstallError(*this);
+    InstallBroadcaster(*this);
+    InstallDate(*this);
+    InstallXml(*this);
+    InstallLoadVars(*this);
+    InstallSystem(*this);
+    InstallMovieClip(*this);
+    BeginRun();
+}
+
+Vm::~Vm() = default;
+
+bool Vm::SameName(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    if (CaseSensitive()) return a == b;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+void Vm::Adopt(Object* o) {
+    heap_->Add(o);
+    if (heap_->Size() > Limit.Objects) Abort("the movie made too many objects");
+}
+
+size_t Vm::LiveObjects() const { return heap_->Size(); }
+
+Object* Vm::NewObject() { return New<Object>(Protos.Object); }
+
+ArrayObject* Vm::NewArray(std::vector<Value> items) {
+    CheckArray(items.size());
+    ArrayObject* a = New<ArrayObject>(Protos.Array ? Protos.Array : Protos.Object);
+    a->Elements = std::move(items);
+    return a;
+}
+
+FunctionObject* Vm::NewNative(NativeFunction f) {
+    FunctionObject* fn = New<FunctionObject>(Protos.Function);
+    fn->Native = std::move(f);
+    return fn;
+}
+
+FunctionObject* Vm::NewClass(NativeFunction call, Object* prototype) {
+    FunctionObject* fn = NewNative(std::move(call));
+    fn->Define(*this, "prototype", Value(prototype), kDontEnum | kDontDelete);
+    prototype->Define(*this, "constructor", Value(fn), kDontEnum);
+    prototype->Define(*this, "__constructor__", Value(fn), kDontEnum);
+    return fn;
+}
+
+// ---- conversions ----------------------------------------------------------------------------
+
+double Vm::ToNumber(const Value& v) {
+    switch (v.GetType()) {
+        case Value::Type::Undefined:
+        case Value::Type::Null: return version_ >= 7 ? NAN : 0.0;
+        case Value::Type::Boolean: return v.AsBoolean() ? 1.0 : 0.0;
+        case Value::Type::Number: return v.AsNumber();
+        case Value::Type::String: return StringToNumber(v.AsString(), version_);
+        case Value::Type::Object: {
+            Object* o = v.AsObject();
+            if (o->IsClip()) return NAN;
+            Value p = ToPrimitive(v, false);
+            if (p.IsObject()) return NAN;
+            return ToNumber(p);
+        }
+    }
+    return NAN;
+}
+
+Str Vm::ToString(const Value& v) {
+    switch (v.GetType()) {
+        case Value::Type::Undefined: return version_ >= 7 ? Str("undefined") : Str();
+        case Value::Type::Null: return Str("null");
+        case Value::Type::Boolean: return Str(v.AsBoolean() ? "true" : "false");
+        case Value::Type::Number: return Str(NumberToString(v.AsNumber()));
+        case Value::Type::String: return v.AsStr();
+        case Value::Type::Object: {
+            Object* o = v.AsObject();
+            if (o->IsClip()) return Str(static_cast<ClipObject*>(o)->DotPath());
+            Value p = ToPrimitive(v, true);
+            if (p.IsObject()) return Str(p.AsObject()->IsFunction() ? "[type Function]" : "[type Object]");
+            return ToString(p);
+        }
+    }
+    return Str();
+}
+
+bool Vm::ToBoolean(const Value& v) {
+    switch (v.GetType()) {
+        case Value::Type::Undefined:
+        case Value::Type::Null: return false;
+        case Value::Type::Boolean: return v.AsBoolean();
+        case Value::Type::Number: return v.AsNumber() != 0 && !std::isnan(v.AsNumber());
+        case Value::Type::String: {
+            if (version_ >= 7) return !v.AsString().empty();
+            const double n = StringToNumber(v.AsString(), version_);
+            return n != 0 && !std::isnan(n);
+        }
+        case Value::Type::Object: return true;
+    }
+    return false;
+}
+
+Value Vm::ToPrimitive(const Value& v, bool preferString) {
+    Object* o = v.AsObject();
+    if (!o) return v;
+    if (o->IsClip()) return Value(Str(static_cast<ClipObject*>(o)->DotPath()));
+    const char* order[2] = {"valueOf", "toString"};
+    if (preferString) std::swap(order[0], order[1]);
+    for (const char* name : order) {
+        Value method = o->Get(*this, name);
+        Object* f = method.AsObject();
+        if (!f || !f->IsFunction()) continue;
+        Value r = Call(method, v, {});
+        if (!r.IsObject()) return r;
+    }
+    return v;
+}
+
+Object* Vm::ToObject(const Value& v) {
+    switch (v.GetType()) {
+        case Value::Type::Undefined:
+        case Value::Type::Null: return nullptr;
+        case Value::Type::Boolean: return New<BoxedObject>(Protos.Boolean, v);
+        case Value::Type::Number: return New<BoxedObject>(Protos.Number, v);
+        case Value::Type::String: return New<BoxedObject>(Protos.String, v);
+        case Value::Type::Object: return v.AsObject();
+    }
+    return nullptr;
+}
+
+int32_t Vm::ToInt32(const Value& v) {
+    const double d = ToNumber(v);
+    if (!std::isfinite(d)) return 0;
+    const double t = std::trunc(d);
+    const double m = std::fmod(t, 4294967296.0);
+    uint32_t u = static_cast<uint32_t>(static_cast<int64_t>(m < 0 ? m + 4294967296.0 : m));
+    return static_cast<int32_t>(u);
+}
+
+double Vm::ToInteger(const Value& v) {
+    const double d = ToNumber(v);
+    if (std::isnan(d)) return 0;
+    if (!std::isfinite(d)) return d;
+    return std::trunc(d);
+}
+
+const char* Vm::TypeOf(const Value& v) {
+    switch (v.GetType()) {
+        case Value::Type::Undefined: return "undefined";
+        case Value::Type::Null: return "null";
+        case Value::Type::Boolean: return "boolean";
+        case Value::Type::Number: return "number";
+        case Value::Type::String: return "string";
+        case Value::Type::Object: return v.AsObject()->TypeOf();
+    }
+    return "undefined";
+}
+
+// ---- members and calls ------------------------------------------------------------------------
+
+namespace {
+
+double Utf16Length(const std::string& s) {
+    double n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+    return n;
+}
+
+}  // namespace
+
+Value Vm::GetMember(const Value& target, std::string_view name) {
+    switch (target.GetType()) {
+        case Value::Type::Object: return target.AsObject()->GetFor(*this, name, target);
+        case Value::Type::String:
+            if (name == "length") return Value(Utf16Length(target.AsString()));
+            return Protos.String ? Protos.String->GetFor(*this, name, target) : Value();
+        case Value::Type::Number: return Protos.Number ? Protos.Number->GetFor(*this, name, target) : Value();
+        case Value::Type::Boolean: return Protos.Boolean ? Protos.Boolean->GetFor(*this, name, target) : Value();
+        default: return Value();
+    }
+}
+
+void Vm::SetMember(const Value& target, std::string_view name, const Value& v) {
+    if (Object* o = target.AsObject()) o->Set(*this, name, v);
+}
+
+Vm::DepthGuard::DepthGuard(Vm& vm) : vm_(vm) {
+    if (vm.depth_ >= vm.Limit.CallDepth) vm.Abort("a script recursed too deeply (256 levels)");
+    ++vm.depth_;
+}
+
+Value Vm::Call(const Value& function, const Value& self, Args args) {
+    Object* f = function.AsObject();
+    if (!f || !f->IsFunction()) return Value();
+    auto* fn = static_cast<FunctionObject*>(f);
+    DepthGuard guard(*this);
+    if (fn->Script) return CallScript(*this, fn, self, args.data(), args.size(), nullptr);
+    if (fn->Native) return fn->Native(*this, self, args);
+    return Value();
+}
+
+Value Vm::CallMethod(const Value& target, std::string_view name, Args args) {
+    Value m = GetMember(target, name);
+    return Call(m, target, args);
+}
+
+Value Vm::Construct(const Value& function, Args args) {
+    Object* f = function.AsObject();
+    if (!f || !f->IsFunction()) return Value();
+    auto* fn = static_cast<FunctionObject*>(f);
+    Value protoValue = fn->Get(*this, "prototype");
+    Object* proto = protoValue.AsObject();
+    if (fn->NativeConstruct) {
+        DepthGuard guard(*this);
+        Object* made = fn->NativeConstruct(*this, proto ? proto : Protos.Object, args);
+        return Value(made);
+    }
+    Object* o = New<Object>(proto ? proto : Protos.Object);
+    o->Define(*this, "__constructor__", Value(fn), kDontEnum);
+    if (version_ < 7) o->Define(*this, "constructor", Value(fn), kDontEnum);
+    Value self(o);
+    Call(function, self, args);
+    return self;
+}
+
+bool Vm::InstanceOf(const Value& v, Object* constructor) {
+    Object* o = v.AsObject();
+    if (!o || !constructor) return false;
+    Object* proto = constructor->Get(*this, "prototype").AsObject();
+    if (!proto) return false;
+    int hops = 0;
+    for (Object* p = o->Proto(); p && hops < 256; p = p->Proto(), ++hops) {
+        if (p == proto) return true;
+        for (Object* i : p->Interfaces) {
+            Object* ip = i->Get(*this, "prototype").AsObject();
+            if (i == constructor || ip == proto) return true;
+        }
+    }
+    return false;
+}
+
+void Vm::Throw(Value v) { throw ScriptThrow{std::move(v)}; }
+
+void Vm::Abort(const std::string& why) { throw ScriptAbort{why}; }
+
+void Vm::ThrowError(const std::string& message) {
+    Value ctor = Global->Get(*this, "Error");
+    Value args[1] = {Value(message)};
+    Throw(Construct(ctor, args));
+}
+
+// ---- limits ----------------------------------------------------------------------------------
+
+void Vm::BeginRun() {
+    actions_ = 0;
+    nextCheck_ = 1 << 16;
+    runStart_ = std::chrono::steady_clock::now();
+}
+
+void Vm::CheckBudget() {
+    nextCheck_ = actions_ + (1 << 16);
+    if (actions_ >= Limit.ActionsPerRun) Abort("a script ran too long and was stopped");
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+    if (s > Limit.SecondsPerRun) Abort("a script ran too long and was stopped");
+}
+
+void Vm::CheckString(size_t bytes) {
+    if (bytes > Limit.StringBytes) Abort("a script made a string longer than 16 MB");
+}
+
+void Vm::CheckArray(size_t length) {
+    if (length > Limit.ArrayLength) Abort("a script made an array longer than 4194304 elements");
+}
+
+void Vm::ReportOnce(const std::string& text) {
+    if (std::find(reported_.begin(), reported_.end(), text) != reported_.end()) return;
+    if (reported_.size() < 256) reported_.push_back(text);
+    host_.Report(text);
+}
+
+bool Vm::RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip) {
+    if (!code || code->Bytes.empty()) return true;
+    const size_t stackBase = stack_.size();
+    try {
+        Activation a;
+        a.Body = code;
+        a.Start = 0;
+        a.End = code->Bytes.size();
+        a.Chain = std::make_shared<Scope>();
+        a.Chain->Target = clip;
+        a.Self = Value(static_cast<Object*>(clip));
+        a.Target = clip;
+        a.Base = clip;
+        a.Registers.resize(4);
+        a.Version = code->Version;
+        Execute(*this, a);
+    } catch (const ScriptAbort& abort) {
+        stack_.resize(stackBase);
+        depth_ = 0;
+        ReportOnce(abort.Why);
+        return false;
+    } catch (const ScriptThrow&) {
+        // An exception no catch block took ends the block's run silently.
+    }
+    stack_.resize(stackBase);
+    return true;
+}
+
+// ---- collection ---------------------------------------------------------------------------------
+
+void Vm::Collect() {
+    Tracer t;
+    t.Mark(Global);
+    for (Object* p : {Protos.Object, Protos.Function, Protos.Array, Protos.String, Protos.Number, Protos.Boolean,
+                      Protos.MovieClip, Protos.Error})
+        t.Mark(p);
+    for (const Value& v : stack_) t.Mark(v);
+    for (const Interval& i : intervals_) {
+        t.Mark(i.Target);
+        for (const Value& v : i.Arguments) t.Mark(v);
+    }
+    host_.TraceRoots(t);
+    heap_->Collect(t);
+}
+
+// ---- intervals --------------------------------------------------------------------------------------
+
+int Vm::AddInterval(Interval i) {
+    i.Id = nextInterval_++;
+    if (!(i.PeriodMs >= 0)) i.PeriodMs = 0;
+    i.DueMs = host_.Timer() + i.PeriodMs;
+    intervals_.push_back(std::move(i));
+    return intervals_.back().Id;
+}
+
+bool Vm::ClearInterval(int id) {
+    auto it = std::find_if(intervals_.begin(), intervals_.end(), [&](const Interval& i) { return i.Id == id; });
+    if (it == intervals_.end()) return false;
+    intervals_.erase(it);
+    return true;
+}
+
+void Vm::RunIntervals() {
+    const double now = host_.Timer();
+    // At most one call of each interval per run: a period shorter than a frame fires once
+    // a frame, as the player's do.
+    std::vector<int> due;
+    for (const Interval& i : intervals_)
+        if (i.DueMs <= now) due.push_back(i.Id);
+    for (int id : due) {
+        auto it = std::find_if(intervals_.begin(), intervals_.end(), [&](const Interval& i) { return i.Id == id; });
+        if (it == intervals_.end()) continue;
+        Interval copy = *it;
+        if (copy.Once)
+            intervals_.erase(it);
+        else
+            it->DueMs = now + std::max(copy.PeriodMs, 1.0);
+        BeginRun();
+        const size_t stackBase = stack_.size();
+        try {
+            if (copy.Method.Empty_())
+                Call(copy.Target, Value(), copy.Arguments);
+            else
+                CallMethod(copy.Target, copy.Method.Text(), copy.Arguments);
+        } catch (const ScriptAbort& abort) {
+            depth_ = 0;
+            ReportOnce(abort.Why);
+        } catch (const ScriptThrow&) {
+        }
+        stack_.resize(stackBase);
+    }
+}
+
+}  // namespace kv::script
