@@ -37,6 +37,10 @@ public:
     void GotoFrame(uint32_t frame1, bool play) override;
     bool GotoLabel(const std::string& label, bool play) override;
     void SetPlaying(bool play) override;
+    bool Playing() override {
+        auto s = State();
+        return s && s->Playing;
+    }
     void NextFrame() override;
     void PrevFrame() override;
     script::ClipObject* Duplicate(script::Vm& vm, const std::string& name, int depth) override;

@@ -45,6 +45,7 @@ public:
     // A label or a frame number written as text; false when neither names a frame.
     virtual bool GotoLabel(const std::string& label, bool play) = 0;
     virtual void SetPlaying(bool play) = 0;
+    virtual bool Playing() = 0;
     virtual void NextFrame() = 0;
     virtual void PrevFrame() = 0;
 

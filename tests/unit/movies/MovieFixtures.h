@@ -79,14 +79,50 @@ inline FrameCommand Replace(uint16_t depth, uint16_t id) {
     return p;
 }
 inline FrameCommand Remove(uint16_t depth) { return RemoveCommand{depth}; }
-inline FrameCommand Actions(std::vector<Action> actions) { return ActionsCommand{std::move(actions)}; }
+// Timeline actions as the bytes a DoAction tag holds.
+using Action = std::vector<uint8_t>;
+enum class Op : uint8_t { Stop = 0x07, Play = 0x06, NextFrame = 0x04, PreviousFrame = 0x05 };
 
-inline Action Do(Action::Op op) { return Action{op, 0, {}, false}; }
-inline Action GotoAction(uint32_t frame) { return Action{Action::Op::GotoFrame, frame, {}, false}; }
-inline Action LabelAction(std::string label) { return Action{Action::Op::GotoLabel, 0, std::move(label), false}; }
-inline Action TargetAction(std::string path) { return Action{Action::Op::SetTarget, 0, std::move(path), false}; }
+inline Action ActionRecord(uint8_t code, const std::vector<uint8_t>& body) {
+    Action a{code, static_cast<uint8_t>(body.size() & 0xFF), static_cast<uint8_t>(body.size() >> 8)};
+    a.insert(a.end(), body.begin(), body.end());
+    return a;
+}
+inline std::vector<uint8_t> Zstring(const std::string& s) {
+    std::vector<uint8_t> b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+inline FrameCommand Actions(std::vector<Action> actions, uint8_t version = 6) {
+    auto code = std::make_shared<kv::script::Code>();
+    for (const Action& a : actions) code->Bytes.insert(code->Bytes.end(), a.begin(), a.end());
+    code->Version = version;
+    return ActionsCommand{std::move(code)};
+}
+inline Action Do(Op op) { return Action{static_cast<uint8_t>(op)}; }
+// GotoFrame: 0-based.
+inline Action GotoAction(uint32_t frame) {
+    return ActionRecord(0x81, {static_cast<uint8_t>(frame & 0xFF), static_cast<uint8_t>(frame >> 8)});
+}
+inline Action LabelAction(std::string label) { return ActionRecord(0x8C, Zstring(label)); }
+inline Action TargetAction(std::string path) { return ActionRecord(0x8B, Zstring(path)); }
+// GotoFrame2 of a pushed frame: the 0-based `frame` (pushed 1-based), or `text` (a label,
+// a frame number, "path:frame") when given.
 inline Action PushedAction(uint32_t frame, std::string text, bool play) {
-    return Action{Action::Op::GotoPushedFrame, frame, std::move(text), play};
+    std::vector<uint8_t> push;
+    if (text.empty()) {
+        const uint32_t n = frame + 1;
+        push = {7, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                static_cast<uint8_t>(n >> 24)};
+    } else {
+        push = {0};
+        auto z = Zstring(text);
+        push.insert(push.end(), z.begin(), z.end());
+    }
+    Action a = ActionRecord(0x96, push);
+    Action g = ActionRecord(0x9F, {static_cast<uint8_t>(play ? 1 : 0)});
+    a.insert(a.end(), g.begin(), g.end());
+    return a;
 }
 
 inline Frame MakeFrame(std::vector<FrameCommand> commands, std::optional<std::string> label = std::nullopt) {

@@ -8,7 +8,8 @@ namespace {
 using namespace kv::test;
 using kv::movies::MoviePlayer;
 using kv::movies::TimelineState;
-using Op = kv::movies::Action::Op;
+using Op = kv::test::Op;
+using kv::test::Action;
 
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kBlue{0, 0, 255, 255};
@@ -303,7 +304,7 @@ TEST(MoviePlayer, VariablesBackgroundAndEmptyMovies) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(*p.Variable(*clip, "inner"), "x");
     EXPECT_EQ(*p.Variable(*clip, "../:swfname"), "a.swf");
-    EXPECT_EQ(p.Variable(*clip, "swfname"), nullptr) << "a plain name is the clip's own variable";
+    EXPECT_EQ(p.Variable(*clip, "swfname"), std::nullopt) << "a plain name is the clip's own variable";
 
     MoviePlayer empty(MakeMovie({}));
     empty.Advance();

@@ -13,7 +13,6 @@
 #include "movies/MovieUnpack.h"
 
 namespace swf = kv::test::swf;
-using kv::movies::Action;
 using kv::movies::BitmapData;
 using kv::movies::DefineCommand;
 using kv::movies::Frame;
@@ -620,63 +619,23 @@ TEST(MovieReader, SpritesRedefinitionsAndWhatIsNotPlayed) {
 
 // ---- actions ---------------------------------------------------------------------------
 
-TEST(MovieReader, ActionsWithTheirFramesAndTargets) {
-    using Op = Action::Op;
-    struct Expect {
-        Op Kind;
-        uint32_t Frame = 0;
-        std::string Text = {};
-        bool AndPlay = false;
-    };
-    const Bytes pool = swf::Action(0x88, BitWriter().U16(2).String("zero").String("scene2").Data());
-    struct Case {
-        const char* what;
-        Bytes tag;
-        std::vector<Expect> expected;
-    };
-    const Case cases[] = {
-        {"simple",
-         swf::DoAction({swf::Action(0x07), swf::Action(0x06), swf::Action(0x04), swf::Action(0x05),
-                        swf::Action(0x81, BitWriter().U16(12).Data()), swf::Action(0x8C, BitWriter().String("end").Data()),
-                        swf::Action(0x8B, BitWriter().String("/clip").Data()), swf::Action(0x8B, {0})}),
-         {{Op::Stop}, {Op::Play}, {Op::NextFrame}, {Op::PreviousFrame}, {Op::GotoFrame, 12}, {Op::GotoLabel, 0, "end"},
-          {Op::SetTarget, 0, "/clip"}, {Op::SetTarget, 0, ""}}},
-        {"pushed goto",
-         swf::DoAction({swf::PushInt(5), swf::GotoFrame2(true), swf::PushDouble(3.0), swf::GotoFrame2(false),
-                        swf::PushString("menu"), swf::GotoFrame2(false), pool,
-                        swf::Action(0x96, BitWriter().U8(8).U8(1).Data()), swf::GotoFrame2(true),
-                        swf::PushString("/mc"), swf::Action(0x20)}),
-         {{Op::GotoPushedFrame, 4, "", true}, {Op::GotoPushedFrame, 2}, {Op::GotoPushedFrame, 0, "menu"},
-          {Op::GotoPushedFrame, 0, "scene2", true}, {Op::SetTarget, 0, "/mc"}}},
-        {"a goto of a computed frame is skipped",
-         swf::DoAction({swf::PushInt(5), swf::Action(0x0A), swf::GotoFrame2(true),
-                        swf::Action(0x96, BitWriter().U8(7).U32(1).U8(7).U32(2).Data()), swf::GotoFrame2(true),
-                        swf::Action(0x07)}),
-         {{Op::Stop}}},
-        {"unknown actions skipped by their length",
-         swf::DoAction({swf::Action(0x99, Bytes(2, 0)), swf::Action(0x8E, Bytes(30, 0x81)), swf::Action(0x1C),
-                        swf::Action(0x06)}),
-         {{Op::Play}}},
-        {"a malformed list keeps the actions before",
-         swf::Tag(swf::kDoAction, swf::Concat({swf::Action(0x07), swf::Action(0x06), Bytes{0x81, 40, 0, 1}})),
-         {{Op::Stop}, {Op::Play}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto movie = Read(swf::Movie({c.tag, swf::ShowFrame()}));
-        ASSERT_FALSE(movie.Fault) << *movie.Fault;
-        const auto lists = CommandsOf<kv::movies::ActionsCommand>(movie.Main.Frames[0]);
-        ASSERT_EQ(lists.size(), 1u);
-        const auto& got = lists[0].Actions;
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(got[i].Kind, c.expected[i].Kind);
-            EXPECT_EQ(got[i].Frame, c.expected[i].Frame);
-            EXPECT_EQ(got[i].Text, c.expected[i].Text);
-            EXPECT_EQ(got[i].AndPlay, c.expected[i].AndPlay);
-        }
-    }
+// Action blocks are kept as stored, with the movie's version, for the script machine to
+// read as it runs; DoInitAction keeps the sprite it belongs to.
+TEST(MovieReader, ActionBlocksKeptAsStored) {
+    const Bytes actions = swf::Concat({swf::Action(0x07), swf::Action(0x81, BitWriter().U16(12).Data())});
+    const Bytes init = BitWriter().U16(7).Append(swf::Action(0x06)).Data();
+    const auto movie = Read(swf::Movie({swf::Tag(swf::kDoAction, actions), swf::Tag(59, init), swf::ShowFrame()},
+                                       {.Version = 6}));
+    ASSERT_FALSE(movie.Fault) << *movie.Fault;
+    const auto lists = CommandsOf<kv::movies::ActionsCommand>(movie.Main.Frames[0]);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_TRUE(lists[0].Code);
+    EXPECT_EQ(lists[0].Code->Bytes, actions);
+    EXPECT_EQ(lists[0].Code->Version, 6);
+    const auto inits = CommandsOf<kv::movies::InitActionsCommand>(movie.Main.Frames[0]);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].SpriteId, 7);
+    EXPECT_EQ(inits[0].Code->Bytes, swf::Action(0x06));
 }
 
 // ---- bitmaps as stored -------------------------------------------------------------------
