@@ -204,8 +204,11 @@ double ParseFloat(std::string_view s) {
 
 void InstallGlobalFunctions(Vm& vm) {
     Object* g = vm.Global;
-    g->Define(vm, "NaN", Value(kNaN), kDontEnum | kDontDelete);
-    g->Define(vm, "Infinity", Value(std::numeric_limits<double>::infinity()), kDontEnum | kDontDelete);
+    // Version 4 movies have no globals: NaN there is an unset variable, "" (0 as a number).
+    if (vm.Version() >= 5) {
+        g->Define(vm, "NaN", Value(kNaN), kDontEnum | kDontDelete);
+        g->Define(vm, "Infinity", Value(std::numeric_limits<double>::infinity()), kDontEnum | kDontDelete);
+    }
     // Each gives undefined when called with no argument.
     g->DefineNative(vm, "escape", [](Vm& vm, const Value&, Args args) -> Value {
         if (args.empty()) return Value();

@@ -670,6 +670,8 @@ TEST_F(CoreObjects, IsNaNAndIsFinite) {
     }
     EXPECT_TRUE(std::isnan(vm.ToNumber(m.Global("NaN"))));
     EXPECT_EQ(vm.ToNumber(m.Global("Infinity")), kInf);
+    Machine four(4);
+    EXPECT_TRUE(four.Global("NaN").IsUndefined());
 
     Machine six(6);  // undefined is 0 there; a missing argument is NaN
     EXPECT_FALSE(six.CallGlobal("isNaN", {Value()}).AsBoolean());
