@@ -52,6 +52,12 @@
 #                   the page mask, 12 masks that each clip the one depth above them.
 #   shapes-zws.swf  shapes.swf rewritten as "ZWS" (LZMA) by swf_tags.py --zws; its
 #                   reference is shapes.png.
+# Our own writer's scripted movies (swf_tags.py --write NAME), for the show's tests; not
+# in movies.txt (no other program drew them):
+#   scripted.swf  640x480, 12 fps, 150 frames: an orange square (a sprite named box) that
+#                 every frame's script moves 8 pixels right, back to 0 past 600.
+#   runaway.swf   640x480, 12 fps, 1 frame: a green stage, and a frame script that never
+#                 ends.
 # swf_tags.py MOVIE lists any movie's tags and the shapes' styles.
 # FreeHEP's TestTransparency, TestImages and TestLabels fail with this JDK ("Bogus input
 # colorspace" writing a JPEG of an image with alpha) and are not used.
@@ -104,6 +110,10 @@ java -XX:TieredStopAtLevel=1 -Djava.awt.headless=true -cp "${classpath%:}" \
 python3 "$here/swf_tags.py" --zws "$tmp/shapes.swf" "$tmp/shapes-zws.swf"
 for scene in "${scenes[@],,}" shapes-zws; do
   echo "$(python3 "$here/swf_tags.py" --summary "$tmp/$scene.swf") 1 ${scene%-zws}.png" >>"$manifest"
+done
+
+for name in scripted runaway; do
+  python3 "$here/swf_tags.py" --write "$name" "$tmp/$name.swf"
 done
 
 echo "$key" >"$tmp/.complete"

@@ -8,6 +8,7 @@ usage: swf_tags.py MOVIE...            the header, then the tags of the main tim
                                        (width and height in pixels, rate in frames per second;
                                        frames is the count of ShowFrame tags)
        swf_tags.py --zws IN OUT        rewrites a movie as an LZMA-compressed one ("ZWS")
+       swf_tags.py --write NAME OUT    writes one of the scripted test movies (see MOVIES)
 
 Only the standard library: zlib and lzma for the compressed bodies.
 """
@@ -232,9 +233,167 @@ def to_zws(source, target):
         f.write(b"ZWS" + bytes([version]) + struct.pack("<II", length, len(data)) + props + data)
 
 
+# ---- writing: the scripted test movies ------------------------------------------------
+
+
+class BitOut:
+    """Bit fields, most significant bit first, padded to a byte by data()."""
+
+    def __init__(self):
+        self.bits = []
+
+    def unsigned(self, value, n):
+        self.bits += [(value >> i) & 1 for i in range(n - 1, -1, -1)]
+        return self
+
+    def signed(self, value, n):
+        return self.unsigned(value & ((1 << n) - 1), n)
+
+    def data(self):
+        padded = self.bits + [0] * (-len(self.bits) % 8)
+        return bytes(int("".join(map(str, padded[i:i + 8])), 2) for i in range(0, len(padded), 8))
+
+
+def signed_width(*values):
+    return max(max(v.bit_length() + 1 for v in values), 1)
+
+
+def rect_bytes(x_min, x_max, y_min, y_max):
+    n = signed_width(x_min, x_max, y_min, y_max)
+    out = BitOut().unsigned(n, 5)
+    for v in (x_min, x_max, y_min, y_max):
+        out.signed(v, n)
+    return out.data()
+
+
+def translate_bytes(tx, ty):
+    """A matrix of a translation only (twips)."""
+    out = BitOut().unsigned(0, 1).unsigned(0, 1)
+    n = signed_width(tx, ty) if tx or ty else 0
+    out.unsigned(n, 5)
+    if n:
+        out.signed(tx, n).signed(ty, n)
+    return out.data()
+
+
+def tag(code, body=b""):
+    if len(body) < 0x3F:
+        return struct.pack("<H", code << 6 | len(body)) + body
+    return struct.pack("<HI", code << 6 | 0x3F, len(body)) + body
+
+
+def rectangle_shape(shape_id, width, height, rgb):
+    """DefineShape (tag 2): a rectangle of width x height twips at the origin, one solid fill."""
+    records = BitOut().unsigned(1, 4).unsigned(0, 4)  # one fill index bit, no line styles
+    n = signed_width(0)
+    records.unsigned(0b000011, 6).unsigned(n, 5).signed(0, n).signed(0, n).unsigned(1, 1)  # move, fill 1
+    for dx, dy in ((width, 0), (0, height), (-width, 0), (0, -height)):
+        n = max(signed_width(dx, dy), 2)
+        records.unsigned(0b11, 2).unsigned(n - 2, 4).unsigned(0, 1)  # a vertical or horizontal line
+        records.unsigned(1 if dx == 0 else 0, 1).signed(dy if dx == 0 else dx, n)
+    records.unsigned(0, 6)
+    body = struct.pack("<H", shape_id) + rect_bytes(0, width, 0, height) + bytes([1, 0]) + bytes(rgb) + b"\0"
+    return tag(2, body + records.data())
+
+
+def place(depth, character, x, y, name=None):
+    """PlaceObject2 of a new character with a translation and, when given, a name."""
+    flags = 0x02 | 0x04 | (0x20 if name else 0)
+    body = bytes([flags]) + struct.pack("<HH", depth, character) + translate_bytes(x, y)
+    return tag(26, body + (name.encode() + b"\0" if name else b""))
+
+
+def sprite(sprite_id, frames, tags_):
+    return tag(39, struct.pack("<HH", sprite_id, frames) + b"".join(tags_))
+
+
+def movie(tags_, width, height, rate, frames, version=8):
+    body = rect_bytes(0, width * 20, 0, height * 20) + struct.pack("<HH", rate << 8, frames) + b"".join(tags_)
+    return b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body
+
+
+class Actions:
+    """Action records as a compiler writes them; jumps go to labels of the same block."""
+
+    GET_VARIABLE, GET_MEMBER, SET_MEMBER, ADD2, LESS2, NOT = 0x1C, 0x4E, 0x4F, 0x47, 0x48, 0x12
+    PLAY, GOTO_FRAME, PUSH, JUMP, IF = 0x06, 0x81, 0x96, 0x99, 0x9D
+
+    def __init__(self):
+        self.code, self.labels, self.fixups = bytearray(), {}, []
+
+    def op(self, code, payload=b""):
+        self.code.append(code)
+        if code >= 0x80:
+            self.code += struct.pack("<H", len(payload)) + payload
+        return self
+
+    def push(self, *values):
+        data = b""
+        for v in values:
+            data += b"\0" + v.encode() + b"\0" if isinstance(v, str) else b"\x07" + struct.pack("<i", v)
+        return self.op(self.PUSH, data)
+
+    def label(self, name):
+        self.labels[name] = len(self.code)
+        return self
+
+    def branch(self, code, name):
+        self.op(code, b"\0\0")
+        self.fixups.append((len(self.code) - 2, name))
+        return self
+
+    def do_action(self):
+        """The DoAction tag: the records, jumps resolved, and the end action."""
+        code = bytearray(self.code)
+        for at, name in self.fixups:
+            code[at:at + 2] = struct.pack("<h", self.labels[name] - (at + 2))
+        return tag(12, bytes(code) + b"\0")
+
+
+def move_box():
+    """box._x = box._x + 8; if (box._x > 600) box._x = 0;"""
+    a = Actions()
+    a.push("box").op(a.GET_VARIABLE).push("_x", "box").op(a.GET_VARIABLE).push("_x").op(a.GET_MEMBER)
+    a.push(8).op(a.ADD2).op(a.SET_MEMBER)
+    a.push(600, "box").op(a.GET_VARIABLE).push("_x").op(a.GET_MEMBER).op(a.LESS2).op(a.NOT).branch(a.IF, "kept")
+    a.push("box").op(a.GET_VARIABLE).push("_x", 0).op(a.SET_MEMBER)
+    return a.label("kept").do_action()
+
+
+def scripted():
+    """640x480, 12 fps, 150 frames on dark blue: an orange 60x60 square (a sprite named box)
+    placed at 0,200 in frame 1, and in every frame the script that moves it 8 pixels right,
+    back to 0 past 600. Nothing but the script moves it."""
+    tags_ = [tag(9, bytes([0x20, 0x20, 0x60])), rectangle_shape(1, 1200, 1200, (0xFF, 0x80, 0x00)),
+             sprite(2, 1, [place(1, 1, 0, 0), tag(1), tag(0)]), place(1, 2, 0, 4000, "box")]
+    for _ in range(150):
+        tags_ += [move_box(), tag(1)]
+    return movie(tags_ + [tag(0)], 640, 480, 12, 150)
+
+
+def runaway():
+    """640x480, 12 fps, one frame: a green rectangle over the whole stage, and a frame
+    script that loops for ever (a jump to itself)."""
+    loop = Actions().label("top").branch(Actions.JUMP, "top").do_action()
+    tags_ = [rectangle_shape(1, 640 * 20, 480 * 20, (0x30, 0xC0, 0x60)), place(1, 1, 0, 0), loop, tag(1), tag(0)]
+    return movie(tags_, 640, 480, 12, 1)
+
+
+MOVIES = {"scripted": scripted, "runaway": runaway}
+
+
+def write(name, target):
+    if name not in MOVIES:
+        fail(f"no movie {name} to write (there are {', '.join(MOVIES)})")
+    with open(target, "wb") as f:
+        f.write(MOVIES[name]())
+
+
 def main(args):
     if len(args) == 3 and args[0] == "--zws":
         to_zws(args[1], args[2])
+    elif len(args) == 3 and args[0] == "--write":
+        write(args[1], args[2])
     elif args and args[0] == "--summary":
         for path in args[1:]:
             summary(path)
@@ -242,7 +401,7 @@ def main(args):
         for path in args:
             show(path)
     else:
-        fail("usage: swf_tags.py [--summary] MOVIE... | --zws IN OUT")
+        fail("usage: swf_tags.py [--summary] MOVIE... | --zws IN OUT | --write NAME OUT")
 
 
 if __name__ == "__main__":
