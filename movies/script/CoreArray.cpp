@@ -1,5 +1,8 @@
 // Array: the constructor, its sort flags and the methods of Array.prototype.
 //
+// Work in proportion to an array's length counts against the run's action budget, so
+// that a loop of cheap calls on a long array is stopped as a loop of actions is.
+//
 // The methods work on arrays' element vectors. Applied to another object (an object
 // whose prototype chain reaches Array.prototype without being made by Array), they read
 // its "length" and numbered members into a vector, work on that and write the members
@@ -35,6 +38,7 @@ public:
             const double n = vm.ToInteger(other_->Get(vm, "length"));
             const size_t length = n > 0 ? static_cast<size_t>(std::min(n, 4294967295.0)) : 0;
             vm.CheckArray(length);
+            vm.CountActions(length);
             loaded_.reserve(length);
             for (size_t i = 0; i < length; ++i) loaded_.push_back(other_->Get(vm, std::to_string(i)));
             oldLength_ = length;
@@ -71,11 +75,12 @@ Value Join(Vm& vm, const Value& self, const Str& sep) {
     if (!e.Valid()) return Value();
     // A copy: an element's toString may change the array.
     const std::vector<Value> items = e.Items();
+    vm.CountActions(items.size());
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += sep.Text();
         const Str s = vm.ToString(items[i]);
-        vm.CheckString(out.size() + s.Size());
+        vm.CheckString(out.size() + (i > 0 ? sep.Size() : 0) + s.Size());
+        if (i > 0) out += sep.Text();
         out += s.Text();
     }
     return Value(std::move(out));
@@ -148,7 +153,9 @@ Value FinishSort(Vm& vm, const Value& self, Elements& e, const std::vector<Value
     std::vector<size_t> order(items.size()), tmp(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     bool tie = false;
+    vm.CountActions(items.size());
     auto less = [&](size_t a, size_t b) {
+        vm.CountActions(1);
         const int r = compare(a, b);
         if (r == 0) tie = true;
         return r < 0;
@@ -249,6 +256,7 @@ std::vector<Value> ConstructorElements(Vm& vm, Args args) {
         const int32_t n = vm.ToInt32(args[0]);
         const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
         vm.CheckArray(count);
+        vm.CountActions(count);
         return std::vector<Value>(count);
     }
     return std::vector<Value>(args.begin(), args.end());
@@ -298,6 +306,7 @@ void InstallArray(Vm& vm) {
         if (!e.Valid()) return Value();
         auto& items = e.Items();
         vm.CheckArray(items.size() + args.size());
+        vm.CountActions(items.size());
         items.insert(items.begin(), args.begin(), args.end());
         e.Store();
         return Value(static_cast<double>(items.size()));
@@ -314,6 +323,7 @@ void InstallArray(Vm& vm) {
     proto->DefineNative(vm, "shift", [](Vm& vm, const Value& self, Args) -> Value {
         Elements e(vm, self);
         if (!e.Valid() || e.Items().empty()) return Value();
+        vm.CountActions(e.Items().size());
         Value first = std::move(e.Items().front());
         e.Items().erase(e.Items().begin());
         e.Store();
@@ -322,6 +332,7 @@ void InstallArray(Vm& vm) {
     proto->DefineNative(vm, "reverse", [](Vm& vm, const Value& self, Args) -> Value {
         Elements e(vm, self);
         if (!e.Valid()) return Value();
+        vm.CountActions(e.Items().size());
         std::reverse(e.Items().begin(), e.Items().end());
         e.Store();
         return self;
@@ -342,6 +353,7 @@ void InstallArray(Vm& vm) {
                 out.push_back(a);
             }
         }
+        vm.CountActions(out.size());
         return Value(vm.NewArray(std::move(out)));
     });
 
@@ -355,6 +367,7 @@ void InstallArray(Vm& vm) {
         const auto& items = e.Items();
         const size_t b = std::min(begin, items.size()), en = std::min(end, items.size());
         if (en <= b) return Value(vm.NewArray());
+        vm.CountActions(en - b);
         return Value(vm.NewArray(std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(b),
                                                     items.begin() + static_cast<std::ptrdiff_t>(en))));
     });
@@ -378,6 +391,7 @@ void InstallArray(Vm& vm) {
         const size_t n = std::min(count, items.size() - s);
         const size_t inserted = args.size() > 2 ? args.size() - 2 : 0;
         vm.CheckArray(items.size() - n + inserted);
+        vm.CountActions(items.size());
         const auto at = items.begin() + static_cast<std::ptrdiff_t>(s);
         std::vector<Value> removed(at, at + static_cast<std::ptrdiff_t>(n));
         items.erase(at, at + static_cast<std::ptrdiff_t>(n));

@@ -214,11 +214,13 @@ void InstallGlobalFunctions(Vm& vm) {
         if (args.empty()) return Value();
         const Str s = vm.ToString(args[0]);
         vm.CheckString(s.Size() * 3);
+        vm.CountActions(s.Size() / 64);
         return Value(Escape(s.Text(), vm.Version()));
     });
     g->DefineNative(vm, "unescape", [](Vm& vm, const Value&, Args args) -> Value {
         if (args.empty()) return Value();
         const Str s = vm.ToString(args[0]);
+        vm.CountActions(s.Size() / 64);
         return Value(TextOfBytes(UnescapeBytes(s.Text()), vm.Version()));
     });
     g->DefineNative(vm, "parseInt", [](Vm& vm, const Value&, Args args) -> Value {

@@ -179,9 +179,48 @@ std::string MapCase(std::string_view s, char32_t (*map)(char32_t)) {
 
 // ---- the text of a string, by units ----
 
-// A string read as units. ASCII text is indexed in place; other text is read into units
-// once and kept with the string, so that a loop of charAt over one long string reads it
-// once rather than at every call.
+// The first place of `needle` in `hay` at or after `from`, or npos; with `last`, the last
+// place at or before `from`. Long needles go through a Knuth-Morris-Pratt search, whose
+// time stays linear in the lengths whatever the two hold (a plain search can take their
+// product: "aaa...ab" in "aaa...a").
+template <class C>
+size_t Search(std::basic_string_view<C> hay, std::basic_string_view<C> needle, size_t from, bool last) {
+    using View = std::basic_string_view<C>;
+    if (needle.size() < 16) return last ? hay.rfind(needle, from) : hay.find(needle, from);
+    if (needle.size() > hay.size()) return View::npos;
+    const size_t m = needle.size();
+    // Forward, characters are read at i; backward, at the mirrored place, so that one
+    // search serves both directions.
+    auto pat = [&](size_t i) { return last ? needle[m - 1 - i] : needle[i]; };
+    size_t begin, end;  // the part of the text searched, in the direction's own order
+    if (!last) {
+        if (from > hay.size() - m) return View::npos;
+        begin = from;
+        end = hay.size();
+    } else {
+        // a match starting at or before `from` ends at or before from + m
+        begin = hay.size() - std::min(hay.size(), std::min(from, hay.size() - m) + m);
+        end = hay.size();
+    }
+    auto text = [&](size_t i) { return last ? hay[hay.size() - 1 - i] : hay[i]; };
+    std::vector<size_t> fail(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && pat(i) != pat(k)) k = fail[k - 1];
+        if (pat(i) == pat(k)) ++k;
+        fail[i] = k;
+    }
+    for (size_t i = begin, k = 0; i < end; ++i) {
+        while (k > 0 && text(i) != pat(k)) k = fail[k - 1];
+        if (text(i) == pat(k)) ++k;
+        if (k == m) {
+            const size_t matchEnd = i + 1;  // in the direction's order
+            return last ? hay.size() - matchEnd : matchEnd - m;
+        }
+    }
+    return View::npos;
+}
+
+// A string read as units. ASCII text is indexed in place; other text is read into units.
 struct Text {
     Str Source;
     bool Ascii = true;
@@ -197,50 +236,57 @@ struct Text {
         return ToUtf8(std::u16string_view(*Units).substr(begin, end - begin));
     }
     // The first or last place of `needle` at or after / at or before `from`; -1 if none.
-    int64_t Find(const Str& needle, size_t from) const {
+    int64_t Find(const Str& needle, size_t from, bool last) const {
         size_t r;
         if (Ascii) {
             if (!IsAscii(needle.Text())) return -1;
-            r = std::string_view(Source.Text()).find(needle.Text(), from);
+            r = Search<char>(Source.Text(), needle.Text(), from, last);
         } else {
-            r = std::u16string_view(*Units).find(ToUtf16(needle.Text()), from);
-        }
-        return r == std::string_view::npos ? -1 : static_cast<int64_t>(r);
-    }
-    int64_t FindLast(const Str& needle, size_t from) const {
-        size_t r;
-        if (Ascii) {
-            if (!IsAscii(needle.Text())) return -1;
-            r = std::string_view(Source.Text()).rfind(needle.Text(), from);
-        } else {
-            r = std::u16string_view(*Units).rfind(ToUtf16(needle.Text()), from);
+            const std::u16string n = ToUtf16(needle.Text());
+            r = Search<char16_t>(*Units, n, from, last);
         }
         return r == std::string_view::npos ? -1 : static_cast<int64_t>(r);
     }
 };
 
-// The units of the last long non-ASCII string the methods read. It holds a reference to
-// the string, so the buffer cannot be freed and reused while it is the key. One per
-// machine (the methods of one machine share it).
+// What the methods learnt of the last few long strings they read: whether each is ASCII
+// and, if not, its units, so that a loop of charAt over a long string reads it once rather
+// than at every call. Each entry holds a reference to its string, so the buffer cannot be
+// freed and reused while it is a key. One per machine (its methods share it).
 struct TextCache {
-    Str Key;
-    std::shared_ptr<const std::u16string> Units;
+    struct Entry {
+        Str Key;
+        bool Ascii = true;
+        std::shared_ptr<const std::u16string> Units;
+    };
+    Entry Entries[4];
+    size_t Next = 0;
 };
 
-Text ReadText(TextCache& cache, const Str& s) {
+Text ReadText(Vm& vm, TextCache& cache, const Str& s) {
     Text t;
     t.Source = s;
-    if (IsAscii(s.Text())) return t;
-    t.Ascii = false;
     if (s.Size() < 64) {
-        t.Units = std::make_shared<const std::u16string>(ToUtf16(s.Text()));
+        t.Ascii = IsAscii(s.Text());
+        if (!t.Ascii) t.Units = std::make_shared<const std::u16string>(ToUtf16(s.Text()));
         return t;
     }
-    if (!cache.Units || &cache.Key.Text() != &s.Text()) {
-        cache.Key = s;
-        cache.Units = std::make_shared<const std::u16string>(ToUtf16(s.Text()));
+    for (const auto& e : cache.Entries) {
+        if (e.Key.Size() == s.Size() && &e.Key.Text() == &s.Text()) {
+            t.Ascii = e.Ascii;
+            t.Units = e.Units;
+            return t;
+        }
     }
-    t.Units = cache.Units;
+    // Reading a long string is work of its own: it counts against the run's budget.
+    vm.CountActions(s.Size() / 64);
+    auto& e = cache.Entries[cache.Next];
+    cache.Next = (cache.Next + 1) % std::size(cache.Entries);
+    e.Key = s;
+    e.Ascii = IsAscii(s.Text());
+    e.Units = e.Ascii ? nullptr : std::make_shared<const std::u16string>(ToUtf16(s.Text()));
+    t.Ascii = e.Ascii;
+    t.Units = e.Units;
     return t;
 }
 
@@ -305,14 +351,18 @@ void InstallString(Vm& vm) {
     proto->DefineNative(vm, "valueOf", valueOf);
 
     proto->DefineNative(vm, "toUpperCase", [](Vm& vm, const Value& self, Args) -> Value {
-        return Value(MapCase(SelfString(vm, self).Text(), UpperOf));
+        const Str s = SelfString(vm, self);
+        vm.CountActions(s.Size() / 64);
+        return Value(MapCase(s.Text(), UpperOf));
     });
     proto->DefineNative(vm, "toLowerCase", [](Vm& vm, const Value& self, Args) -> Value {
-        return Value(MapCase(SelfString(vm, self).Text(), LowerOf));
+        const Str s = SelfString(vm, self);
+        vm.CountActions(s.Size() / 64);
+        return Value(MapCase(s.Text(), LowerOf));
     });
 
     proto->DefineNative(vm, "charAt", [cache](Vm& vm, const Value& self, Args args) -> Value {
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const int32_t i = args.empty() ? 0 : vm.ToInt32(args[0]);
         if (i < 0 || static_cast<size_t>(i) >= t.Size()) return Value(Str());
         return Value(t.Sub(static_cast<size_t>(i), static_cast<size_t>(i) + 1));
@@ -321,7 +371,7 @@ void InstallString(Vm& vm) {
     // Out of range: NaN before the start; past the end NaN, except in movies before
     // version 6, where the player gives 0.
     proto->DefineNative(vm, "charCodeAt", [cache](Vm& vm, const Value& self, Args args) -> Value {
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const int32_t i = args.empty() ? 0 : vm.ToInt32(args[0]);
         if (i < 0) return Value(std::nan(""));
         if (static_cast<size_t>(i) >= t.Size()) return vm.Version() < 6 ? Value(0) : Value(std::nan(""));
@@ -333,6 +383,7 @@ void InstallString(Vm& vm) {
         for (const Value& a : args) {
             const Str s = vm.ToString(a);
             vm.CheckString(out.size() + s.Size());
+            vm.CountActions(s.Size() / 64);
             out += s.Text();
         }
         return Value(std::move(out));
@@ -342,29 +393,29 @@ void InstallString(Vm& vm) {
     // 0, a start past the end finds nothing (not even "").
     proto->DefineNative(vm, "indexOf", [cache](Vm& vm, const Value& self, Args args) -> Value {
         if (args.empty()) return Value();
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const Str needle = vm.ToString(args[0]);
         int64_t from = args.size() > 1 ? vm.ToInt32(args[1]) : 0;
         if (from < 0) from = 0;
         if (from > static_cast<int64_t>(t.Size())) return Value(-1);
-        return Value(static_cast<double>(t.Find(needle, static_cast<size_t>(from))));
+        return Value(static_cast<double>(t.Find(needle, static_cast<size_t>(from), false)));
     });
 
     // lastIndexOf(text [, from]): an undefined start searches from the end; a start before
     // 0 looks only at 0.
     proto->DefineNative(vm, "lastIndexOf", [cache](Vm& vm, const Value& self, Args args) -> Value {
         if (args.empty()) return Value();
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const Str needle = vm.ToString(args[0]);
         int64_t from = static_cast<int64_t>(t.Size());
         if (Given(args, 1)) from = std::clamp<int64_t>(vm.ToInt32(args[1]), 0, from);
-        return Value(static_cast<double>(t.FindLast(needle, static_cast<size_t>(from))));
+        return Value(static_cast<double>(t.Find(needle, static_cast<size_t>(from), true)));
     });
 
     // slice(start [, end]): negatives count from the end; an undefined end is the end.
     proto->DefineNative(vm, "slice", [cache](Vm& vm, const Value& self, Args args) -> Value {
         if (args.empty()) return Value();
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const int64_t begin = Position(vm, args[0], t.Size(), true);
         const int64_t end = Given(args, 1) ? Position(vm, args[1], t.Size(), true) : static_cast<int64_t>(t.Size());
         return Value(t.Sub(static_cast<size_t>(begin), static_cast<size_t>(std::max(begin, end))));
@@ -374,7 +425,7 @@ void InstallString(Vm& vm) {
     // is the end.
     proto->DefineNative(vm, "substring", [cache](Vm& vm, const Value& self, Args args) -> Value {
         if (args.empty()) return Value();
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         int64_t a = Position(vm, args[0], t.Size(), false);
         int64_t b = Given(args, 1) ? Position(vm, args[1], t.Size(), false) : static_cast<int64_t>(t.Size());
         if (b < a) std::swap(a, b);
@@ -387,7 +438,7 @@ void InstallString(Vm& vm) {
     // gives it ("abcd".substr(1, -2) is "bc", "abcd".substr(1, -1) is "").
     proto->DefineNative(vm, "substr", [cache](Vm& vm, const Value& self, Args args) -> Value {
         if (args.empty()) return Value();
-        const Text t = ReadText(*cache, SelfString(vm, self));
+        const Text t = ReadText(vm, *cache, SelfString(vm, self));
         const auto size = static_cast<int64_t>(t.Size());
         const int64_t start = Position(vm, args[0], t.Size(), true);
         int64_t len = size - start;
@@ -424,7 +475,7 @@ void InstallString(Vm& vm) {
                 if (limit > 0) parts.emplace_back(text);
                 return Value(vm.NewArray(std::move(parts)));
             }
-            const Text t = ReadText(*cache, text);
+            const Text t = ReadText(vm, *cache, text);
             const size_t n = std::min(t.Size(), limit);
             vm.CheckArray(n);
             parts.reserve(n);
@@ -436,13 +487,15 @@ void InstallString(Vm& vm) {
         const std::string_view s = text.Text();
         const std::string_view d = sep.Text();
         size_t count = 1;
-        for (size_t p = s.find(d); p != std::string_view::npos && count < limit; p = s.find(d, p + d.size())) ++count;
+        vm.CountActions(s.size() / 64);
+        auto find = [&](size_t from) { return Search<char>(s, d, from, false); };
+        for (size_t p = find(0); p != std::string_view::npos && count < limit; p = find(p + d.size())) ++count;
         count = std::min(count, limit);
         vm.CheckArray(count);
         parts.reserve(count);
         size_t begin = 0;
         while (parts.size() < count) {
-            const size_t p = s.find(d, begin);
+            const size_t p = find(begin);
             if (p == std::string_view::npos) {
                 parts.emplace_back(std::string(s.substr(begin)));
                 break;

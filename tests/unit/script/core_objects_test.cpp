@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuTime.h"
 #include "movies/script/CoreText.h"
 #include "movies/script/Vm.h"
 
@@ -223,6 +224,69 @@ TEST_F(CoreObjects, StringsIndexByUtf16Units) {
     EXPECT_EQ(Text(m.Call(l, "charAt", {198})), "\xC3\xA9");
     EXPECT_EQ(Text(m.Call(Value(longText + "!"), "charAt", {200})), "!");
     EXPECT_EQ(Text(m.Call(l, "charAt", {200})), "");
+}
+
+TEST_F(CoreObjects, LongNeedlesFindFirstAndLastPlaces) {
+    const std::string needle = "abcdefghijklmnopqrstuvwxyz";
+    const std::string hay = "xx" + needle + "yy" + needle + "zz";  // at 2 and 30
+    const Value h(hay);
+    const struct {
+        const char* method;
+        std::vector<Value> args;
+        const char* result;
+    } cases[] = {
+        {"indexOf", {needle}, "2"}, {"indexOf", {needle, 3}, "30"}, {"indexOf", {needle, 31}, "-1"},
+        {"indexOf", {needle, 30}, "30"}, {"lastIndexOf", {needle}, "30"}, {"lastIndexOf", {needle, 29}, "2"},
+        {"lastIndexOf", {needle, 30}, "30"}, {"lastIndexOf", {needle, 1}, "-1"}, {"lastIndexOf", {needle, 2}, "2"},
+        {"indexOf", {needle + "!"}, "-1"}, {"lastIndexOf", {hay + hay}, "-1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text(vm.CallMethod(h, c.method, c.args)), c.result) << c.method << " " << Text(c.args.back());
+        // the same in text that is not ASCII (units, not bytes)
+        const Value wide("\xC3\xA9" + hay);
+        std::vector<Value> args = c.args;
+        const std::string want = std::string(c.result) == "-1" ? "-1" : std::to_string(std::stoi(c.result) + 1);
+        if (args.size() > 1) args[1] = Value(vm.ToNumber(args[1]) + 1);
+        EXPECT_EQ(Text(vm.CallMethod(wide, c.method, args)), want) << "wide " << c.method;
+    }
+    EXPECT_EQ(Text(m.Call(Value("a" + needle + "b" + needle), "split", {needle})), "a,b,");
+
+    // A needle that nearly matches everywhere takes time in proportion to the text.
+    const Value as(std::string(400000, 'a'));
+    const std::string near = std::string(200000, 'a') + "b";
+    const double seconds = kv::test::CpuSecondsOf([&] {
+        EXPECT_EQ(Text(m.Call(as, "indexOf", {near})), "-1");
+        EXPECT_EQ(Text(m.Call(as, "lastIndexOf", {"b" + std::string(200000, 'a')})), "-1");
+        EXPECT_EQ(Text(m.Call(m.Call(as, "split", {near}), "join")), std::string(400000, 'a'));
+    });
+    EXPECT_LT(seconds, 2.0);
+}
+
+TEST_F(CoreObjects, WorkOnLongValuesCountsAgainstTheBudget) {
+    std::vector<Value> items;
+    for (int i = 0; i < 50000; ++i) items.emplace_back(i);
+    const Value a(vm.NewArray(items));
+    vm.Limit.ActionsPerRun = 200000;
+    vm.BeginRun();
+    auto loop = [&](const char* method) {
+        for (int i = 0; i < 100; ++i) m.Call(a, method);
+    };
+    EXPECT_THROW(loop("reverse"), ScriptAbort);
+    vm.BeginRun();
+    EXPECT_THROW(loop("sort"), ScriptAbort);
+    vm.BeginRun();
+    EXPECT_THROW(loop("join"), ScriptAbort);
+
+    // A long string is read once: charAt over all of it stays within the budget.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "\xC3\xA9";
+    const Value s(text);
+    vm.BeginRun();
+    for (int i = 0; i < 20000; i += 7) ASSERT_EQ(Text(m.Call(s, "charAt", {i})), "\xC3\xA9");
+    // ... while reading new long strings again and again is stopped.
+    vm.BeginRun();
+    EXPECT_THROW(
+        for (int i = 0; i < 1000; ++i) m.Call(Value(text + std::to_string(i)), "charAt", {0}), ScriptAbort);
 }
 
 TEST_F(CoreObjects, SplitByVersion) {
@@ -477,6 +541,13 @@ TEST_F(CoreObjects, ArrayMethodsOnOtherObjects) {
     EXPECT_TRUE(o->Get(vm, "2").IsUndefined());
     // primitives have no elements
     EXPECT_TRUE(vm.Call(vm.GetMember(proto, "push"), Value(5), std::vector<Value>{Value(1)}).IsUndefined());
+}
+
+TEST_F(CoreObjects, ArrayHoldingItselfStopsAtTheCallDepth) {
+    const Value a = m.Array({1});
+    m.Call(a, "push", {a});
+    EXPECT_THROW(m.Call(a, "join"), ScriptAbort);
+    EXPECT_EQ(vm.CallDepth(), 0);
 }
 
 TEST_F(CoreObjects, LimitsStopLargeResults) {
