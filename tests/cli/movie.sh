@@ -237,6 +237,48 @@ check "inspect lists both movies" [ "$(grep -c '^  index [01] (kvclip[01].swf), 
 grep -q '^    format       CWS (zlib), version 4$' "$WORK/saver.txt" || fail "saver: the CWS movie's format"
 grep -q '^    not played   video$' "$WORK/saver.txt" || fail "saver: the video movie's not-played list"
 
+# --trace: the scripts run frame by frame and trace() prints on standard output. The movie
+# (version 8, written here action by action): frame 1 traces "one" and 1 + 2, frame 2
+# "two", frame 3 "three"; runaway.swf loops forever in its second frame.
+python3 - "$WORK/traces.swf" "$WORK/runaway.swf" <<'PY'
+import struct, sys
+def tag(code, body): return struct.pack('<H', code << 6 | 0x3F) + struct.pack('<I', len(body)) + body
+def push_str(t): b = b'\x00' + t.encode() + b'\x00'; return b'\x96' + struct.pack('<H', len(b)) + b
+def push_int(v): return b'\x96\x05\x00\x07' + struct.pack('<i', v)
+def trace(t): return push_str(t) + b'\x26'
+def do(*a): return tag(12, b''.join(a) + b'\x00')
+show = struct.pack('<H', 1 << 6)
+def movie(*tags):
+    rect = bytes([0x50, 0x00, 0xC8, 0x00, 0x0C, 0x80])  # 10-bit fields, 0..400 twips
+    body = rect + struct.pack('<HH', 0x0C00, sum(t == show for t in tags)) + b''.join(tags) + b'\x00\x00'
+    return b'FWS\x08' + struct.pack('<I', 8 + len(body)) + body
+open(sys.argv[1], 'wb').write(movie(do(trace('one'), push_int(1), push_int(2), b'\x47\x26'), show,
+                                    do(trace('two')), show, do(trace('three')), show))
+open(sys.argv[2], 'wb').write(movie(do(trace('before')), show, do(b'\x99\x02\x00\xfb\xff'), show,
+                                    do(trace('after')), show))
+PY
+"$KVPACK" movie --movie "$WORK/traces.swf" --trace >"$WORK/trace.out" 2>"$WORK/trace.err"
+check "--trace: exit status" [ $? -eq 0 ]
+expect "--trace: the frames' traces in order" "$(cat "$WORK/trace.out")" "$(printf 'one\n3\ntwo\nthree')"
+check "--trace: nothing on stderr: $(cat "$WORK/trace.err")" [ ! -s "$WORK/trace.err" ]
+# --run N plays N frames, looping past the last.
+expect "--trace --run 2" "$("$KVPACK" movie --movie "$WORK/traces.swf" --trace --run 2)" "$(printf 'one\n3\ntwo')"
+expect "--trace --run 5" "$("$KVPACK" movie --movie "$WORK/traces.swf" --trace --run 5)" \
+  "$(printf 'one\n3\ntwo\nthree\none\n3\ntwo')"
+# A script that never ends is stopped with one warning; the frames after it still run.
+"$KVPACK" movie --movie "$WORK/runaway.swf" --trace >"$WORK/runaway.out" 2>"$WORK/runaway.err"
+check "runaway: exit status" [ $? -eq 0 ]
+expect "runaway: the frames before and after" "$(cat "$WORK/runaway.out")" "$(printf 'before\nafter')"
+check "runaway: one warning: $(cat "$WORK/runaway.err")" [ "$(wc -l <"$WORK/runaway.err")" -eq 1 ]
+check "runaway: the warning says it was stopped" grep -q "too long" "$WORK/runaway.err"
+expect_failure "--run without --trace" "--run belongs to --trace" movie --movie "$WORK/traces.swf" --run 2
+expect_failure "--trace with --frame" "--frame does not go with it" \
+  movie --movie "$WORK/traces.swf" --trace --frame 1
+expect_failure "--trace with --out" "--out does not go with it" \
+  movie --movie "$WORK/traces.swf" --trace --out "$WORK/out/x.png"
+expect_failure "--run 0" "run" movie --movie "$WORK/traces.swf" --trace --run 0
+expect_failure "--trace on a missing movie" "no such file" movie --movie "$WORK/none.swf" --trace
+
 # The FreeHEP movies (vector shapes and glyph outlines in one frame), when made.
 if [ -n "${KV_MOVIE_FIXTURES:-}" ]; then
   M=$KV_MOVIE_FIXTURES

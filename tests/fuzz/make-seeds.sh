@@ -72,6 +72,9 @@ props, stream = alone[:5], alone[13:]
 open(f"{d}/paint-zws.swf", "wb").write(b"ZWS" + raw[3:8] + struct.pack("<I", len(stream)) + props + stream)
 PY
 
+# Movies with scripts, written action by action.
+python3 "$HERE/script-seeds.py" "$M"
+
 # Screensaver files: a picture show with music and a Flash show with a player movie and
 # a frame tile, each behind a small stand-in program.
 P=$C/package_walk

@@ -1,8 +1,9 @@
-// The movie reader, then the player and the renderer over the first frames at a small
-// size, as the show and kvpack draw a movie.
+// The movie reader, then the player (with the movie's scripts) and the renderer over the
+// first frames at a small size, as the show and kvpack draw a movie.
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "common/Error.h"
 #include "graphics/Bitmap.h"
@@ -20,7 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const kv::Error&) {
         return 0;
     }
-    kv::movies::MoviePlayer player(movie);
+    // The scripts run as the show runs them; what they trace and what the player reports
+    // about them are only counted.
+    size_t traced = 0, reported = 0;
+    kv::movies::MoviePlayer player(movie, {[&](const std::string& text) { traced += text.size(); },
+                                           [&](const std::string&) { ++reported; }});
+    // The first frame's scripts ran within the machine's own limits; the later ones run
+    // within smaller ones, so that a runaway script costs a fraction of a second a frame.
+    player.Machine().Limit.ActionsPerRun = 2'000'000;
+    player.Machine().Limit.SecondsPerRun = 0.25;
     kv::movies::FrameRenderer renderer;
     kv::Bitmap target(64, 48);
     const kv::Rect area{0, 0, 64, 48};
