@@ -107,6 +107,19 @@ struct DefineCommand {  // binds Id to Body from this frame on; a null Body free
     std::shared_ptr<const Character> Body;
 };
 
+// An event handler a placed clip carries (onClipEvent): the events it answers and its actions.
+struct ClipAction {
+    enum Event : uint32_t {  // the flags as the record stores them
+        Load = 1u << 0, EnterFrame = 1u << 1, Unload = 1u << 2, MouseMove = 1u << 3, MouseDown = 1u << 4,
+        MouseUp = 1u << 5, KeyDown = 1u << 6, KeyUp = 1u << 7, Data = 1u << 8, Initialize = 1u << 9,
+        Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
+        DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18,
+    };
+    uint32_t Events = 0;
+    uint8_t Key = 0;  // KeyPress: the key
+    std::shared_ptr<const script::Code> Code;
+};
+
 struct PlaceCommand {  // PlaceObject, PlaceObject2, PlaceObject3
     uint16_t Depth = 0;
     bool Move = false;  // modifies the object at Depth (with CharacterId: replaces its character)
@@ -116,6 +129,7 @@ struct PlaceCommand {  // PlaceObject, PlaceObject2, PlaceObject3
     std::optional<uint16_t> Ratio;
     std::optional<std::string> Name;
     std::optional<uint16_t> ClipDepth;  // the object is a mask for the depths above it up to this
+    std::shared_ptr<const std::vector<ClipAction>> ClipActions;
 };
 
 struct RemoveCommand {
@@ -169,6 +183,8 @@ struct Movie {
     std::optional<Rgba> Background;    // the first SetBackgroundColor, if any
     Timeline Main;                     // one frame per ShowFrame; frames read before a fault
     bool ActionScript3 = false;        // FileAttributes says AS3: its code does not run
+    // ExportAssets: the names scripts attach characters by (attachMovie).
+    std::vector<std::pair<std::string, uint16_t>> Exports;
     // What of the movie the built-in player does not play, one short phrase each ("sound",
     // "video", "ActionScript 3 code", "device-font text", ...), each at most once.
     std::vector<std::string> NotPlayed;

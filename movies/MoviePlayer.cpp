@@ -117,6 +117,12 @@ void MoviePlayer::Advance() {
     ++tick_;
     clockMs_ += FrameMs();
     ResetBudgets();
+    // Each timeline's children step before it, the highest depth first, and the main
+    // timeline last: their frame actions run in that order.
+    // Enter-frame handlers run before the frame actions of the frames reached.
+    std::vector<QueuedActions> enter;
+    QueueEnterFrame(enter, *root_);
+    StepSprites(*root_);
     TimelineState& root = *root_;
     const uint32_t n = root.FrameCount();
     if (root.Playing && n > 0) {
@@ -129,7 +135,7 @@ void MoviePlayer::Advance() {
             root.Playing = false;
         }
     }
-    StepSprites(root);
+    queue_.insert(queue_.begin(), std::make_move_iterator(enter.begin()), std::make_move_iterator(enter.end()));
     RunActions();
 }
 
@@ -156,7 +162,7 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
         } else if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(t, *place, reuse);
         } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
-            t.Objects.erase(remove->Depth);
+            RemoveObject(t, remove->Depth);
         } else if (const auto* background = std::get_if<BackgroundCommand>(&command)) {
             background_ = background->Color;
         } else if (const auto* actions = std::get_if<ActionsCommand>(&command)) {
@@ -182,6 +188,7 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
         if (cmd.Ratio) o.Ratio = *cmd.Ratio;
         if (cmd.Name) o.Name = *cmd.Name;
         if (cmd.ClipDepth) o.ClipDepth = *cmd.ClipDepth;
+        if (cmd.ClipActions) o.ClipActions = cmd.ClipActions;
     };
 
     auto existing = t.Objects.find(cmd.Depth);
@@ -191,8 +198,10 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
             o.CharacterId = *cmd.CharacterId;
             o.Body = body;
             o.Sprite.reset();
-            if (std::holds_alternative<Sprite>(body->Body)) o.Sprite = NewSprite(t, *body);
+            apply(o);
+            if (std::holds_alternative<Sprite>(body->Body)) o.Sprite = NewSprite(t, *body, *cmd.CharacterId, o.ClipActions);
             if (o.Sprite) o.Sprite->Depth = cmd.Depth;
+            return;
         }
         apply(o);
         return;
@@ -211,13 +220,14 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
             if (before != reuse->end() && before->second.PlacedBy == &cmd && before->second.Body == body)
                 o.Sprite = std::move(before->second.Sprite);
         }
-        if (!o.Sprite) o.Sprite = NewSprite(t, *body);
+        if (!o.Sprite) o.Sprite = NewSprite(t, *body, o.CharacterId, o.ClipActions);
         if (o.Sprite) o.Sprite->Depth = cmd.Depth;
     }
     t.Objects.insert_or_assign(cmd.Depth, std::move(o));
 }
 
-std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, const Character& body) {
+std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, const Character& body, uint16_t id,
+                                                      std::shared_ptr<const std::vector<ClipAction>> actions) {
     if (parent.Nesting + 1 > kMaxNesting || liveSprites_ >= kMaxSpriteInstances || spritesLeft_ <= 0) return nullptr;
     --spritesLeft_;
     auto s = std::make_shared<TimelineState>();
@@ -228,8 +238,63 @@ std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, con
     s->liveCount_ = &liveSprites_;
     ++liveSprites_;
     AttachClip(*s);
+    // A class registered for the character's export name: the clip is its instance, made
+    // by its constructor before the clip's first actions run.
+    if (id != 0) {
+        for (const auto& [name, exported] : movie_->Exports) {
+            if (exported != id) continue;
+            script::Object* table = vm_->Global->Get(*vm_, "__registeredClasses").AsObject();
+            script::Value cls = table ? table->Get(*vm_, name) : script::Value();
+            if (script::Object* c = cls.AsObject(); c && c->IsFunction()) {
+                if (script::Object* proto = c->Get(*vm_, "prototype").AsObject()) s->Clip->SetProto(proto);
+                QueuedActions q;
+                q.Holder = s;
+                q.Function = cls;
+                queue_.push_back(std::move(q));
+            }
+            break;
+        }
+    }
+    QueueEvent(queue_, s, actions, ClipAction::Initialize | ClipAction::Construct, nullptr);
     if (s->FrameCount() > 0) ApplyFrame(*s, 0, true, nullptr);
+    QueueEvent(queue_, s, actions, ClipAction::Load, "onLoad");
     return s;
+}
+
+void MoviePlayer::QueueEvent(std::vector<QueuedActions>& to, const std::shared_ptr<TimelineState>& s,
+                             const std::shared_ptr<const std::vector<ClipAction>>& actions, uint32_t events,
+                             const char* method, bool keep) {
+    if (actions)
+        for (const ClipAction& a : *actions)
+            if ((a.Events & events) && a.Code && !a.Code->Bytes.empty()) {
+                QueuedActions q;
+                q.Holder = s;
+                q.Code = a.Code;
+                if (keep) q.Keep = s;
+                to.push_back(std::move(q));
+            }
+    if (method) {
+        QueuedActions q;
+        q.Holder = s;
+        q.Method = method;
+        if (keep) q.Keep = s;
+        to.push_back(std::move(q));
+    }
+}
+
+void MoviePlayer::QueueEnterFrame(std::vector<QueuedActions>& to, TimelineState& t) {
+    for (auto it = t.Objects.rbegin(); it != t.Objects.rend(); ++it) {
+        if (!it->second.Sprite) continue;
+        QueueEnterFrame(to, *it->second.Sprite);
+        QueueEvent(to, it->second.Sprite, it->second.ClipActions, ClipAction::EnterFrame, "onEnterFrame");
+    }
+}
+
+void MoviePlayer::RemoveObject(TimelineState& t, uint16_t depth) {
+    auto it = t.Objects.find(depth);
+    if (it == t.Objects.end()) return;
+    if (it->second.Sprite) QueueEvent(queue_, it->second.Sprite, it->second.ClipActions, ClipAction::Unload, "onUnload", true);
+    t.Objects.erase(it);
 }
 
 void MoviePlayer::Goto(TimelineState& t, uint32_t frame) {
@@ -255,9 +320,11 @@ void MoviePlayer::Rebuild(TimelineState& t, uint32_t frame) {
 }
 
 void MoviePlayer::StepSprites(TimelineState& t) {
-    for (auto& entry : t.Objects) {
-        if (!entry.second.Sprite) continue;
-        std::shared_ptr<TimelineState> s = entry.second.Sprite;
+    std::vector<std::shared_ptr<TimelineState>> children;
+    for (auto it = t.Objects.rbegin(); it != t.Objects.rend(); ++it)
+        if (it->second.Sprite) children.push_back(it->second.Sprite);
+    for (const std::shared_ptr<TimelineState>& s : children) {
+        StepSprites(*s);
         const uint32_t n = s->FrameCount();
         if (s->BornTick != tick_ && s->Playing && n > 1) {
             if (s->Current + 1 < n)
@@ -265,7 +332,6 @@ void MoviePlayer::StepSprites(TimelineState& t) {
             else
                 Rebuild(*s, 0);
         }
-        StepSprites(*s);
     }
 }
 
@@ -274,10 +340,8 @@ void MoviePlayer::RunActions() {
     // it runs. A block stopped at the machine's limits stops the rest of the tick's.
     vm_->BeginRun();
     for (size_t i = 0; i < queue_.size(); ++i) {
-        std::shared_ptr<TimelineState> holder = queue_[i].Holder.lock();
-        if (!holder || !holder->Clip) continue;  // removed before its actions ran
-        std::shared_ptr<const script::Code> code = queue_[i].Code;
-        if (!vm_->RunCode(code, holder->Clip)) break;
+        QueuedActions q = queue_[i];
+        if (!RunQueued(q)) break;
     }
     queue_.clear();
     vm_->RunIntervals();
@@ -286,6 +350,20 @@ void MoviePlayer::RunActions() {
         vm_->Collect();
         liveAfterCollect_ = vm_->LiveObjects();
     }
+}
+
+bool MoviePlayer::RunQueued(QueuedActions& q) {
+    std::shared_ptr<TimelineState> holder = q.Holder.lock();
+    if (!holder || !holder->Clip) return true;  // removed before its actions ran
+    if (!q.Keep && holder != root_ && holder->Parent.expired()) return true;
+    if (q.Code) return vm_->RunCode(q.Code, holder->Clip);
+    script::Value self(static_cast<script::Object*>(holder->Clip));
+    script::Value f = q.Function;
+    if (f.IsUndefined()) {
+        if (!holder->Clip->TryGetFor(*vm_, q.Method, self, f)) return true;
+    }
+    if (!f.AsObject() || !f.AsObject()->IsFunction()) return true;
+    return vm_->RunCall(f, self);
 }
 
 std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std::string& label) const {

@@ -33,6 +33,7 @@ struct PlacedObject {
     uint16_t Ratio = 0;
     std::string Name;
     bool Visible = true;  // _visible: a hidden object is not drawn
+    std::shared_ptr<const std::vector<ClipAction>> ClipActions;  // onClipEvent handlers
     uint16_t ClipDepth = 0;  // non-zero: a mask for the depths (Depth, ClipDepth]
     // A sprite's own timeline; null for other characters, and for a sprite placed past the
     // nesting or instance limits (it shows nothing).
@@ -147,10 +148,23 @@ public:
 
 private:
     friend class TimelineClip;
+    // A block of actions to run with its timeline, or a method of the timeline's clip to
+    // call (an event handler set by script), or a function to call on it (a constructor).
     struct QueuedActions {
         std::weak_ptr<TimelineState> Holder;
         std::shared_ptr<const script::Code> Code;
+        std::string Method;
+        script::Value Function;
+        std::shared_ptr<TimelineState> Keep;  // holds a removed clip until its unload handlers ran
     };
+    // The handlers of `events` the clip has (onClipEvent blocks and its method `method`), queued.
+    void QueueEvent(std::vector<QueuedActions>& to, const std::shared_ptr<TimelineState>& s,
+                    const std::shared_ptr<const std::vector<ClipAction>>& actions, uint32_t events,
+                    const char* method, bool keep = false);
+    void QueueEnterFrame(std::vector<QueuedActions>& to, TimelineState& t);
+    // Takes an object off a display list, running the unload handlers of the clips it held.
+    void RemoveObject(TimelineState& t, uint16_t depth);
+    bool RunQueued(QueuedActions& q);
     // script::Host
     double Timer() override { return clockMs_; }
     double Now() override { return startMs_ + clockMs_; }
@@ -164,7 +178,8 @@ private:
 
     void ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse);
     void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
-    std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body);
+    std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body, uint16_t id = 0,
+                                             std::shared_ptr<const std::vector<ClipAction>> actions = nullptr);
     void Goto(TimelineState& t, uint32_t frame);
     void ResetBudgets();
     void Rebuild(TimelineState& t, uint32_t frame);

@@ -31,6 +31,7 @@ enum Tag : uint16_t {
     kDefineText = 11,
     kDoAction = 12,
     kDoInitAction = 59,
+    kExportAssets = 56,
     kDefineFontInfo = 13,
     kDefineSound = 14,
     kStartSound = 15,
@@ -213,6 +214,14 @@ private:
                 return true;
             }
             case kFrameLabel: frame.Label = in.String(movie_.Version); return true;
+            case kExportAssets: {
+                const uint16_t count = in.U16();
+                for (uint16_t i = 0; i < count && in.Remaining() > 0; ++i) {
+                    const uint16_t id = in.U16();
+                    movie_.Exports.emplace_back(in.String(movie_.Version), id);
+                }
+                return true;
+            }
             case kDefineSound:
             case kStartSound:
             case kSoundStreamHead:
@@ -335,8 +344,75 @@ private:
         if (flags & 0x10) p.Ratio = in.U16();
         if (flags & 0x20) p.Name = in.String(movie_.Version);
         if (flags & 0x40) p.ClipDepth = in.U16();
-        // Filters, blend mode, bitmap caching and the clip actions are not drawn.
+        // Filters, blend mode and bitmap caching are not drawn; the clip actions run.
+        bool actionsReadable = true;
+        if (third) {
+            if (flags2 & 0x01) actionsReadable = false;  // a filter list: not read
+            else {
+                if (flags2 & 0x02) in.U8();
+                if (flags2 & 0x04) in.U8();
+                if (flags2 & 0x20) {
+                    in.U8();
+                    in.U32();
+                }
+            }
+        }
+        if ((flags & 0x80) && actionsReadable) {
+            try {
+                p.ClipActions = ReadClipActions(in);
+            } catch (const MovieFault&) {
+                // Damaged handlers are dropped; the placement stands.
+            }
+        }
         frame.Commands.push_back(std::move(p));
+    }
+
+    std::shared_ptr<const std::vector<ClipAction>> ReadClipActions(MovieStream& in) {
+        const bool wide = movie_.Version >= 6;
+        auto readFlags = [&]() -> uint32_t {
+            // Stored high bit first: KeyUp KeyDown MouseUp MouseDown MouseMove Unload EnterFrame
+            // Load, then DragOver RollOut RollOver ReleaseOutside Release Press Initialize Data,
+            // then (version 6) five reserved bits, Construct, KeyPress, DragOut.
+            const uint8_t b0 = in.U8(), b1 = in.U8();
+            uint8_t b2 = 0;
+            if (wide) {
+                b2 = in.U8();
+                in.U8();
+            }
+            uint32_t e = 0;
+            const uint32_t first[8] = {ClipAction::Load, ClipAction::EnterFrame, ClipAction::Unload,
+                                       ClipAction::MouseMove, ClipAction::MouseDown, ClipAction::MouseUp,
+                                       ClipAction::KeyDown, ClipAction::KeyUp};
+            const uint32_t second[8] = {ClipAction::Data, ClipAction::Initialize, ClipAction::Press,
+                                        ClipAction::Release, ClipAction::ReleaseOutside, ClipAction::RollOver,
+                                        ClipAction::RollOut, ClipAction::DragOver};
+            for (int i = 0; i < 8; ++i) {
+                if (b0 & (1 << i)) e |= first[i];
+                if (b1 & (1 << i)) e |= second[i];
+            }
+            if (b2 & 1) e |= ClipAction::DragOut;
+            if (b2 & 2) e |= ClipAction::KeyPress;
+            if (b2 & 4) e |= ClipAction::Construct;
+            return e;
+        };
+        auto list = std::make_shared<std::vector<ClipAction>>();
+        in.U16();     // reserved
+        readFlags();  // all events
+        while (in.Remaining() > 0) {
+            const uint32_t events = readFlags();
+            if (events == 0) break;
+            uint32_t size = in.U32();
+            ClipAction a;
+            a.Events = events;
+            if ((events & ClipAction::KeyPress) && size > 0) {
+                a.Key = in.U8();
+                --size;
+            }
+            MovieStream body(in.Bytes(std::min<size_t>(size, in.Remaining())));
+            a.Code = ReadCode(body, movie_.Version);
+            list->push_back(std::move(a));
+        }
+        return list;
     }
 
     void ReadJpegBits(uint16_t code, MovieStream& in, Frame& frame) {

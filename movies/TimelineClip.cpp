@@ -268,7 +268,94 @@ void TimelineClip::RemoveClip(script::Vm& vm) {
     auto parent = s->Parent.lock();
     if (!parent) return;
     auto it = parent->Objects.find(s->Depth);
-    if (it != parent->Objects.end() && it->second.Sprite == s) parent->Objects.erase(it);
+    if (it != parent->Objects.end() && it->second.Sprite == s) player_.RemoveObject(*parent, s->Depth);
+}
+
+script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& exportName, const std::string& name,
+                                           int depth) {
+    auto s = State();
+    if (!s) return nullptr;
+    std::shared_ptr<const Character> body;
+    uint16_t id = 0;
+    if (exportName.empty()) {
+        static const std::shared_ptr<const Character> empty = [] {
+            auto c = std::make_shared<Character>();
+            c->Body = Sprite{};
+            return c;
+        }();
+        body = empty;
+    } else {
+        for (const auto& [n, exported] : player_.movie_->Exports)
+            if (vm.SameName(n, exportName)) {
+                id = exported;
+                body = player_.FindCharacter(exported);
+                break;
+            }
+        if (!body || !std::holds_alternative<Sprite>(body->Body)) return nullptr;
+    }
+    const int internal = depth + kScriptDepthOffset;
+    if (internal < 0 || internal > 65535) return nullptr;
+    PlacedObject o;
+    o.Depth = static_cast<uint16_t>(internal);
+    o.CharacterId = id;
+    o.Body = body;
+    o.Name = name;
+    player_.RemoveObject(*s, o.Depth);
+    o.Sprite = player_.NewSprite(*s, *body, id);
+    if (!o.Sprite) return nullptr;
+    o.Sprite->Depth = o.Depth;
+    script::ClipObject* made = o.Sprite->Clip;
+    s->Objects.insert_or_assign(o.Depth, std::move(o));
+    return made;
+}
+
+script::ClipObject* TimelineClip::AtDepth(int depth) {
+    auto s = State();
+    const int internal = depth + kScriptDepthOffset;
+    if (!s || internal < 0 || internal > 65535) return nullptr;
+    auto it = s->Objects.find(static_cast<uint16_t>(internal));
+    if (it == s->Objects.end() || !it->second.Sprite) return nullptr;
+    return it->second.Sprite->Clip;
+}
+
+int TimelineClip::NextHighestDepth() {
+    auto s = State();
+    if (!s || s->Objects.empty()) return 0;
+    return std::max(0, static_cast<int>(s->Objects.rbegin()->first) - kScriptDepthOffset + 1);
+}
+
+void TimelineClip::SwapDepths(script::Vm& vm, const Value& target) {
+    auto s = State();
+    if (!s) return;
+    auto parent = s->Parent.lock();
+    if (!parent) return;
+    int other;
+    if (script::Object* o = target.AsObject(); o && o->IsClip()) {
+        auto* c = static_cast<script::ClipObject*>(o);
+        if (c->ParentClip() != ParentClip()) return;
+        other = c->Depth() + kScriptDepthOffset;
+    } else {
+        const double d = vm.ToNumber(target);
+        if (!std::isfinite(d)) return;
+        other = static_cast<int>(d) + kScriptDepthOffset;
+    }
+    if (other < 0 || other > 65535 || other == s->Depth) return;
+    const uint16_t mine = s->Depth, theirs = static_cast<uint16_t>(other);
+    auto a = parent->Objects.find(mine);
+    if (a == parent->Objects.end()) return;
+    PlacedObject moving = std::move(a->second);
+    parent->Objects.erase(a);
+    auto b = parent->Objects.find(theirs);
+    if (b != parent->Objects.end()) {
+        PlacedObject back = std::move(b->second);
+        parent->Objects.erase(b);
+        back.Depth = mine;
+        if (back.Sprite) back.Sprite->Depth = mine;
+        parent->Objects.emplace(mine, std::move(back));
+    }
+    moving.Depth = theirs;
+    moving.Sprite->Depth = theirs;
+    parent->Objects.emplace(theirs, std::move(moving));
 }
 
 }  // namespace kv::movies

@@ -45,6 +45,11 @@ public:
     void PrevFrame() override;
     script::ClipObject* Duplicate(script::Vm& vm, const std::string& name, int depth) override;
     void RemoveClip(script::Vm& vm) override;
+    script::ClipObject* NewChild(script::Vm& vm, const std::string& exportName, const std::string& name,
+                                 int depth) override;
+    script::ClipObject* AtDepth(int depth) override;
+    int NextHighestDepth() override;
+    void SwapDepths(script::Vm& vm, const script::Value& target) override;
 
 private:
     std::shared_ptr<TimelineState> State() const { return state_.lock(); }

@@ -52,6 +52,13 @@ public:
     // duplicateMovieClip and removeMovieClip.
     virtual ClipObject* Duplicate(Vm& vm, const std::string& name, int depth) = 0;
     virtual void RemoveClip(Vm& vm) = 0;
+    // attachMovie (the character exported as `exportName`) and createEmptyMovieClip (an
+    // empty export name): a new child at a script depth; null when none can be made.
+    virtual ClipObject* NewChild(Vm& vm, const std::string& exportName, const std::string& name, int depth) = 0;
+    virtual ClipObject* AtDepth(int depth) = 0;
+    virtual int NextHighestDepth() = 0;
+    // swapDepths: with the clip at that depth of the same parent, or with that clip.
+    virtual void SwapDepths(Vm& vm, const Value& target) = 0;
 };
 
 // The clip a target path names, seen from `from` ("/a/b", "../c", "_root.a", "_level1",

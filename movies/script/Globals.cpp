@@ -36,7 +36,8 @@ void InstallObjectAndFunction(Vm& vm) {
         [](Vm& vm, const Value& self, Args args) -> Value {
             Value v = Arg(args, 0);
             if (Object* o = vm.ToObject(v)) return Value(o);
-            return Value(vm.NewObject());
+            // Called without `new` and nothing to convert: an object with no prototype.
+            return Value(vm.New<Object>(nullptr));
         },
         objectProto);
     objectCtor->NativeConstruct = [](Vm& vm, Object* proto, Args args) -> Object* {
@@ -145,7 +146,11 @@ void InstallObjectAndFunction(Vm& vm) {
 
     // ---- Function ----
     FunctionObject* functionCtor = vm.NewClass(
-        [](Vm& vm, const Value& self, Args args) -> Value { return Value(vm.NewObject()); }, functionProto);
+        [](Vm& vm, const Value& self, Args args) -> Value {
+            if (!args.empty()) return args[0];  // Function(f) is f
+            return Value(vm.NewObject());
+        },
+        functionProto);
     global->Define(vm, "Function", Value(functionCtor));
     functionProto->DefineNative(vm, "call", [](Vm& vm, const Value& self, Args args) -> Value {
         Value thisArg = Arg(args, 0);
@@ -361,6 +366,31 @@ void InstallMovieClip(Vm& vm) {
     });
     method("removeMovieClip", [](Vm& vm, ClipObject* c, Args) { c->RemoveClip(vm); return Value(); });
     method("toString", [](Vm&, ClipObject* c, Args) { return Value(c->DotPath()); });
+    method("createEmptyMovieClip", [](Vm& vm, ClipObject* c, Args args) -> Value {
+        if (args.size() < 2) return Value();
+        ClipObject* made = c->NewChild(vm, "", vm.ToString(args[0]).Text(), vm.ToInt32(args[1]));
+        return made ? Value(static_cast<Object*>(made)) : Value();
+    });
+    method("attachMovie", [](Vm& vm, ClipObject* c, Args args) -> Value {
+        if (args.size() < 3) return Value();
+        ClipObject* made = c->NewChild(vm, vm.ToString(args[0]).Text(), vm.ToString(args[1]).Text(), vm.ToInt32(args[2]));
+        if (!made) return Value();
+        if (Object* init = Arg(args, 3).AsObject()) {
+            std::vector<Str> keys;
+            init->OwnKeys(vm, keys);
+            for (size_t i = keys.size(); i-- > 0;) made->Set(vm, keys[i].Text(), init->Get(vm, keys[i].Text()));
+        }
+        return Value(static_cast<Object*>(made));
+    });
+    method("getInstanceAtDepth", [](Vm& vm, ClipObject* c, Args args) -> Value {
+        ClipObject* at = c->AtDepth(vm.ToInt32(Arg(args, 0)));
+        return at ? Value(static_cast<Object*>(at)) : Value();
+    });
+    method("getNextHighestDepth", [](Vm&, ClipObject* c, Args) { return Value(c->NextHighestDepth()); });
+    method("swapDepths", [](Vm& vm, ClipObject* c, Args args) {
+        c->SwapDepths(vm, Arg(args, 0));
+        return Value();
+    });
 }
 
 }  // namespace kv::script

@@ -137,7 +137,12 @@ struct Machine {
         if (name.empty() || (name[0] != '_' && name[0] != 't' && name[0] != 'T' && name[0] != 's' && name[0] != 'S'))
             return false;
         if (vm.SameName(name, "this")) {
-            out = a.Self;
+            // A function that holds `this` in a register does not have it as a variable:
+            // the name reaches the timeline's (movies from version 6) or nothing.
+            if (a.ThisHidden)
+                out = a.Version >= 6 && a.Base ? Value(static_cast<Object*>(a.Base)) : Value();
+            else
+                out = a.Self;
             return true;
         }
         if (vm.SameName(name, "_global") && vm.Version() >= 6) {
@@ -245,7 +250,7 @@ struct Machine {
         Object* holder = nullptr;
         std::string var;
         if (!ResolvePath(name, holder, var)) {
-            LookupPlain(name, out);  // "a.b" may be a plain name after all
+            if (name.find_first_of(":/") == std::string::npos) LookupPlain(name, out);  // "a.b" may be a plain name
             return out;
         }
         if (var.empty()) return Value(holder);
@@ -260,6 +265,7 @@ struct Machine {
                 if (!var.empty()) holder->Set(vm, var, v);
                 return;
             }
+            if (name.find_first_of(":/") != std::string::npos) return;  // a path to nothing
         }
         for (Scope* s = a.Chain.get(); s; s = s->Parent.get()) {
             Object* o = LinkObject(s);
@@ -290,7 +296,9 @@ struct Machine {
 
     // ---- arithmetic and comparison ----
     Value Add2(const Value& x, const Value& y) {
-        Value px = vm.ToPrimitive(x), py = vm.ToPrimitive(y);
+        Value px = vm.ToPrimitive(x);
+        Value py = vm.ToPrimitive(y);
+        if ((px.IsObject() && !py.IsString()) || (py.IsObject() && !px.IsString())) return Value(NAN);
         if (px.IsString() || py.IsString()) {
             Str sx = vm.ToString(px), sy = vm.ToString(py);
             vm.CheckString(sx.Size() + sy.Size());
@@ -300,10 +308,27 @@ struct Machine {
     }
 
     // x < y as Less2 computes it: true, false, or undefined when a NaN is compared.
-    Value Less(const Value& x, const Value& y) {
-        Value px = vm.ToPrimitive(x), py = vm.ToPrimitive(y);
+    // valueOf alone: comparisons do not fall back to toString.
+    Value NumberHint(const Value& v) {
+        Object* o = v.AsObject();
+        if (!o || o->IsClip()) return v;
+        Value r = vm.CallMethod(v, "valueOf", {});
+        return r;
+    }
+
+    Value Less(const Value& x, const Value& y, bool rightFirst = false) {
+        Value px, py;
+        if (rightFirst) {
+            py = NumberHint(y);
+            px = NumberHint(x);
+        } else {
+            px = NumberHint(x);
+            py = NumberHint(y);
+        }
         if (px.IsString() && py.IsString()) return Value(px.AsString() < py.AsString());
-        const double nx = vm.ToNumber(px), ny = vm.ToNumber(py);
+        // An object whose valueOf gives no primitive compares as NaN.
+        const double nx = px.IsObject() ? NAN : vm.ToNumber(px);
+        const double ny = py.IsObject() ? NAN : vm.ToNumber(py);
         if (std::isnan(nx) || std::isnan(ny)) return Value();
         return Value(nx < ny);
     }
@@ -315,7 +340,8 @@ struct Machine {
             switch (tx) {
                 case T::Undefined:
                 case T::Null: return true;
-                case T::Number: return x.AsNumber() == y.AsNumber();
+                case T::Number:  // NaN equals NaN here
+                    return x.AsNumber() == y.AsNumber() || (std::isnan(x.AsNumber()) && std::isnan(y.AsNumber()));
                 case T::String: return x.AsString() == y.AsString();
                 case T::Boolean: return x.AsBoolean() == y.AsBoolean();
                 case T::Object: return x.AsObject() == y.AsObject();
@@ -534,22 +560,30 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x17: Pop(); break;
             case 0x0A: {  // Add
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Value(x + y));
                 break;
             }
             case 0x0B: {
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Value(x - y));
                 break;
             }
             case 0x0C: {
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Value(x * y));
                 break;
             }
             case 0x0D: {  // Divide
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 if (y == 0 && a.Version < 5)
                     Push(Value("#ERROR#"));
                 else
@@ -557,28 +591,38 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x0E: {  // Equals (numbers)
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Bool(x == y));
                 break;
             }
             case 0x0F: {  // Less (numbers)
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Bool(x < y));
                 break;
             }
             case 0x10: {  // And
-                bool y = vm.ToBoolean(Pop()), x = vm.ToBoolean(Pop());
+                Value yv = Pop(), xv = Pop();
+                bool x = vm.ToBoolean(xv);
+                bool y = vm.ToBoolean(yv);
                 Push(Bool(x && y));
                 break;
             }
             case 0x11: {
-                bool y = vm.ToBoolean(Pop()), x = vm.ToBoolean(Pop());
+                Value yv = Pop(), xv = Pop();
+                bool x = vm.ToBoolean(xv);
+                bool y = vm.ToBoolean(yv);
                 Push(Bool(x || y));
                 break;
             }
             case 0x12: Push(Bool(!vm.ToBoolean(Pop()))); break;
             case 0x13: {  // StringEquals
-                Str y = vm.ToString(Pop()), x = vm.ToString(Pop());
+                Value yv = Pop(), xv = Pop();
+                Str x = vm.ToString(xv);
+                Str y = vm.ToString(yv);
                 Push(Bool(x.Text() == y.Text()));
                 break;
             }
@@ -608,26 +652,30 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x29: {  // StringLess
-                Str y = vm.ToString(Pop()), x = vm.ToString(Pop());
+                Value yv = Pop(), xv = Pop();
+                Str x = vm.ToString(xv);
+                Str y = vm.ToString(yv);
                 Push(Bool(x.Text() < y.Text()));
                 break;
             }
             case 0x68: {  // StringGreater
-                Str y = vm.ToString(Pop()), x = vm.ToString(Pop());
+                Value yv = Pop(), xv = Pop();
+                Str x = vm.ToString(xv);
+                Str y = vm.ToString(yv);
                 Push(Value(x.Text() > y.Text()));
                 break;
             }
             case 0x21: {  // StringAdd
-                Str y = vm.ToString(Pop()), x = vm.ToString(Pop());
+                Value yv = Pop(), xv = Pop();
+                Str x = vm.ToString(xv);
+                Str y = vm.ToString(yv);
                 vm.CheckString(x.Size() + y.Size());
                 Push(Value(x.Text() + y.Text()));
                 break;
             }
-            case 0x18: {  // ToInteger
-                const double d = vm.ToNumber(Pop());
-                Push(Value(std::isfinite(d) ? std::trunc(d) : (std::isnan(d) ? 0.0 : d)));
+            case 0x18:  // ToInteger: as a 32-bit integer
+                Push(Value(static_cast<double>(vm.ToInt32(Pop()))));
                 break;
-            }
             case 0x32:    // CharToAscii
             case 0x36: {  // MBCharToAscii
                 Str s = vm.ToString(Pop());
@@ -841,6 +889,13 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             case 0x3B: {  // Delete2
                 Str name = vm.ToString(Pop());
                 bool done = false;
+                if (HasPathSyntax(name.Text())) {
+                    Object* holder = nullptr;
+                    std::string var;
+                    if (ResolvePath(name.Text(), holder, var)) done = holder->Delete(vm, var);
+                    Push(Value(done));
+                    break;
+                }
                 for (Scope* s = a.Chain.get(); s && !done; s = s->Parent.get()) {
                     Object* o = LinkObject(s);
                     if (o && o->HasOwn(vm, name.Text())) {
@@ -938,7 +993,9 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 returned = Pop();
                 return Exit::Return;
             case 0x3F: {  // Modulo
-                double y = vm.ToNumber(Pop()), x = vm.ToNumber(Pop());
+                Value yv = Pop(), xv = Pop();
+                double x = vm.ToNumber(xv);
+                double y = vm.ToNumber(yv);
                 Push(Value(std::fmod(x, y)));
                 break;
             }
@@ -1006,7 +1063,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x67: {  // Greater
                 Value y = Pop(), x = Pop();
-                Push(Less(y, x));
+                Push(Less(y, x, true));
                 break;
             }
             case 0x49: {  // Equals2
@@ -1060,7 +1117,9 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             case 0x60:
             case 0x61:
             case 0x62: {
-                int32_t y = vm.ToInt32(Pop()), x = vm.ToInt32(Pop());
+                Value yv = Pop(), xv = Pop();
+                int32_t x = vm.ToInt32(xv);
+                int32_t y = vm.ToInt32(yv);
                 Push(Value(static_cast<double>(op == 0x60 ? (x & y) : op == 0x61 ? (x | y) : (x ^ y))));
                 break;
             }
@@ -1095,7 +1154,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 const uint16_t size = r.U16();
                 Value obj = Pop();
                 const size_t bodyEnd = std::min(next + size, a.End);
-                Object* o = obj.AsObject();
+                Object* o = vm.ToObject(obj);  // a primitive is boxed
                 if (!o) {
                     next = bodyEnd;  // with(non-object) skips its body
                     break;
@@ -1212,7 +1271,8 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 try {
                     e = Run(tryStart, catchStart, out);
                 } catch (ScriptThrow& t) {
-                    vm.Stack().resize(std::max(stackBase, base));
+                    // The values pushed before the throw stay on the stack.
+                    (void)stackBase;
                     if (flags & 1) {
                         if (inRegister) {
                             if (catchRegister < a.Registers.size()) a.Registers[catchRegister] = t.Thrown;
@@ -1333,6 +1393,7 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::
         }
         if (preloadGlobal) preload(Value(vm.Global));
         if (!suppressArguments && !preloadArguments) locals->Define(vm, "arguments", Value(arguments), 0);
+        call.ThisHidden = preloadThis || suppressThis;
         (void)suppressSuper;
         (void)suppressThis;
         for (size_t i = 0; i < f.Params.size(); ++i) {

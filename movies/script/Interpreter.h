@@ -63,6 +63,7 @@ struct Activation {
     Object* Callee = nullptr;
     Object* Arguments = nullptr;
     int Version = 0;
+    bool ThisHidden = false;  // DefineFunction2 put `this` in a register or suppressed it
 };
 
 // Calls a script function (FunctionObject with Script set).

@@ -55,10 +55,8 @@ constexpr size_t kIndexFrom = 12;  // tables this large get a hash index
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 std::string Fold(std::string_view s, bool caseSensitive) {
-    std::string out(s);
-    if (!caseSensitive)
-        for (char& c : out) c = Lower(c);
-    return out;
+    if (caseSensitive) return std::string(s);
+    return FoldName(s);
 }
 
 }  // namespace

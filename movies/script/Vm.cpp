@@ -34,12 +34,76 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
 
 Vm::~Vm() = default;
 
+uint32_t FoldCodePoint(uint32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE && c != 0xD7) return c + 32;                          // Latin-1
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        const bool oddRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return oddRange ? ((c & 1) ? c + 1 : c) : (c | 1);               // Latin Extended-A pairs
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;           // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                         // Cyrillic
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if (c >= 0x460 && c <= 0x4FF && c != 0x482 && !(c >= 0x483 && c <= 0x489)) return c | 1;
+    return c;
+}
+
+namespace {
+// The next code point of UTF-8 text (bytes that are not UTF-8 stand for themselves).
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0xC0) return c;
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = c & (0x3F >> more);
+    for (int k = 0; k < more && i < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return cp;
+}
+}  // namespace
+
+std::string FoldName(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += Lower(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const uint32_t cp = FoldCodePoint(NextCodePoint(s, i));
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
 bool Vm::SameName(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
     if (CaseSensitive()) return a == b;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
+    size_t i = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) break;
+        if (Lower(static_cast<char>(x)) != Lower(static_cast<char>(y))) return false;
+    }
+    if (i == a.size() || i == b.size()) return a.size() == b.size();
+    // Past plain ASCII: compare the folded code points.
+    size_t ia = i, ib = i;
+    while (ia < a.size() && ib < b.size())
+        if (FoldCodePoint(NextCodePoint(a, ia)) != FoldCodePoint(NextCodePoint(b, ib))) return false;
+    return ia == a.size() && ib == b.size();
 }
 
 void Vm::Adopt(Object* o) {
@@ -129,7 +193,7 @@ bool Vm::ToBoolean(const Value& v) {
 Value Vm::ToPrimitive(const Value& v, bool preferString) {
     Object* o = v.AsObject();
     if (!o) return v;
-    if (o->IsClip()) return Value(Str(static_cast<ClipObject*>(o)->DotPath()));
+    if (o->IsClip()) return preferString ? Value(Str(static_cast<ClipObject*>(o)->DotPath())) : v;
     const char* order[2] = {"valueOf", "toString"};
     if (preferString) std::swap(order[0], order[1]);
     for (const char* name : order) {
@@ -326,8 +390,36 @@ bool Vm::RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip) {
         depth_ = 0;
         ReportOnce(abort.Why);
         return false;
-    } catch (const ScriptThrow&) {
-        // An exception no catch block took ends the block's run silently.
+    } catch (const ScriptThrow& t) {
+        // An exception no catch block took ends the block's run, with a warning as the
+        // player prints one.
+        stack_.resize(stackBase);
+        depth_ = 0;
+        try {
+            host_.Trace("Warning: Uncaught exception, " + ToString(t.Thrown).Text());
+        } catch (...) {
+        }
+    }
+    stack_.resize(stackBase);
+    return true;
+}
+
+bool Vm::RunCall(const Value& function, const Value& self) {
+    const size_t stackBase = stack_.size();
+    try {
+        Call(function, self, {});
+    } catch (const ScriptAbort& abort) {
+        stack_.resize(stackBase);
+        depth_ = 0;
+        ReportOnce(abort.Why);
+        return false;
+    } catch (const ScriptThrow& t) {
+        stack_.resize(stackBase);
+        depth_ = 0;
+        try {
+            host_.Trace("Warning: Uncaught exception, " + ToString(t.Thrown).Text());
+        } catch (...) {
+        }
     }
     stack_.resize(stackBase);
     return true;

@@ -152,6 +152,8 @@ public:
     // Runs a block of actions with `clip` as its timeline (DoAction, DoInitAction, clip
     // and button events). A ScriptAbort from it is reported and swallowed; returns false then.
     bool RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip);
+    // Calls a function from outside (an event handler): as RunCode.
+    bool RunCall(const Value& function, const Value& self);
 
     // Frees the objects no root reaches: the global object, the running code's values,
     // and what the host marks. Call between runs.
@@ -209,6 +211,11 @@ void InstallXml(Vm& vm);
 void InstallLoadVars(Vm& vm);
 void InstallSystem(Vm& vm);             // System.capabilities, Stage, Key, Mouse
 void InstallMovieClip(Vm& vm);
+
+// Names as movies before version 7 compare them: lower case, ASCII and the common
+// alphabets (Latin, Greek, Cyrillic).
+uint32_t FoldCodePoint(uint32_t c);
+std::string FoldName(std::string_view s);
 
 // The player's text of a number (trace(0.1 + 0.2) prints 0.3, 1e21 prints 1e+21).
 std::string NumberToString(double n);

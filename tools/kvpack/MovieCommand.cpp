@@ -208,7 +208,10 @@ int TraceMovie(const ParsedArgs& args) {
     // Messages are printed as they come, so that a movie stopped by a limit still shows
     // what it printed before.
     auto trace = [](const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // The player ends a line at a carriage return as at a line feed.
+        std::string line = text;
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     };
     auto report = [&](const std::string& text) { Warn(name, text); };
