@@ -41,6 +41,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     caseSensitive_ = movie_->Version >= 7;
     if (movie_->Background) background_ = *movie_->Background;
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
+    if (output.Limits) vm_->Limit = *output.Limits;
     startMs_ = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());
@@ -183,8 +184,8 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
     if (cmd.CharacterId) body = FindCharacter(*cmd.CharacterId);
 
     auto apply = [&](PlacedObject& o) {
-        if (cmd.Placement) o.Placement = *cmd.Placement;
-        if (cmd.Colors) o.Colors = *cmd.Colors;
+        if (cmd.Placement && !o.ScriptControlled) o.Placement = *cmd.Placement;
+        if (cmd.Colors && !o.ScriptControlled) o.Colors = *cmd.Colors;
         if (cmd.Ratio) o.Ratio = *cmd.Ratio;
         if (cmd.Name) o.Name = *cmd.Name;
         if (cmd.ClipDepth) o.ClipDepth = *cmd.ClipDepth;
@@ -217,8 +218,16 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
     if (std::holds_alternative<Sprite>(body->Body)) {
         if (reuse) {
             auto before = reuse->find(cmd.Depth);
-            if (before != reuse->end() && before->second.PlacedBy == &cmd && before->second.Body == body)
+            if (before != reuse->end() && before->second.PlacedBy == &cmd && before->second.Body == body) {
                 o.Sprite = std::move(before->second.Sprite);
+                if (before->second.ScriptControlled) {
+                    o.Placement = before->second.Placement;
+                    o.Colors = before->second.Colors;
+                    o.Visible = before->second.Visible;
+                    o.Name = before->second.Name;
+                    o.ScriptControlled = true;
+                }
+            }
         }
         if (!o.Sprite) o.Sprite = NewSprite(t, *body, o.CharacterId, o.ClipActions);
         if (o.Sprite) o.Sprite->Depth = cmd.Depth;

@@ -33,6 +33,9 @@ struct PlacedObject {
     uint16_t Ratio = 0;
     std::string Name;
     bool Visible = true;  // _visible: a hidden object is not drawn
+    // A script set its place, scale, rotation, alpha or visibility: the timeline no longer
+    // moves it, and a rebuild of the timeline keeps what the script set.
+    bool ScriptControlled = false;
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;  // onClipEvent handlers
     uint16_t ClipDepth = 0;  // non-zero: a mask for the depths (Depth, ClipDepth]
     // A sprite's own timeline; null for other characters, and for a sprite placed past the
@@ -87,6 +90,7 @@ public:
     struct ScriptOutput {
         std::function<void(const std::string&)> Trace;
         std::function<void(const std::string&)> Report;
+        std::optional<script::Limits> Limits;  // the machine's limits, from the first frame on
     };
     // Shows the first frame: its commands are carried out and its actions run.
     explicit MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output = {});

@@ -91,7 +91,11 @@ bool TimelineClip::GetSpecial(script::Vm& vm, std::string_view name, Value& out)
             return true;
         }
     }
-    if (FindOwn(vm, name)) return false;  // a variable comes before a child of that name
+    return false;
+}
+
+bool TimelineClip::GetLate(script::Vm& vm, std::string_view name, Value& out) {
+    // A variable comes before a child of that name.
     if (script::ClipObject* c = Child(vm, name)) {
         out = Value(static_cast<script::Object*>(c));
         return true;
@@ -156,6 +160,7 @@ void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
     }
     if (index == script::kPropVisible) {
         p->Visible = vm.ToBoolean(v);
+        p->ScriptControlled = true;
         return;
     }
     const double n = vm.ToNumber(v);
@@ -170,6 +175,7 @@ void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
         m.C = static_cast<float>(-scaleY * std::sin(angle));
         m.D = static_cast<float>(scaleY * std::cos(angle));
     };
+    p->ScriptControlled = true;
     switch (index) {
         case script::kPropX: m.Tx = static_cast<float>(n * 20.0); break;
         case script::kPropY: m.Ty = static_cast<float>(n * 20.0); break;

@@ -17,6 +17,7 @@ public:
 
     bool GetSpecial(script::Vm& vm, std::string_view name, script::Value& out) override;
     bool SetSpecial(script::Vm& vm, std::string_view name, const script::Value& v) override;
+    bool GetLate(script::Vm& vm, std::string_view name, script::Value& out) override;
     void OwnKeys(script::Vm& vm, std::vector<script::Str>& out) override;
 
     script::ClipObject* ParentClip() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "common/Error.h"
 #include "movies/script/Clip.h"
@@ -33,6 +34,67 @@ public:
     Value Self;
     Object* Home;
 };
+
+// A function call's own variables. `arguments` is made the first time it is read: most
+// calls never read it.
+class ActivationObject : public Object {
+public:
+    ActivationObject(std::vector<Value> args, Object* callee, Object* caller, bool withArguments)
+        : Object(nullptr), Args(std::move(args)), Callee(callee), Caller(caller), pending_(withArguments) {}
+
+    bool GetSpecial(Vm& vm, std::string_view name, Value& out) override {
+        if (pending_ && name.size() == 9 && vm.SameName(name, "arguments")) Materialize(vm);
+        return false;
+    }
+    bool SetSpecial(Vm& vm, std::string_view name, const Value& v) override {
+        if (pending_ && name.size() == 9 && vm.SameName(name, "arguments")) pending_ = false;
+        return false;
+    }
+    void OwnKeys(Vm& vm, std::vector<Str>& out) override {
+        if (pending_) Materialize(vm);
+        Object::OwnKeys(vm, out);
+    }
+    void Trace(Tracer& t) override {
+        Object::Trace(t);
+        for (const Value& v : Args) t.Mark(v);
+        t.Mark(Callee);
+        t.Mark(Caller);
+    }
+    Object* ArgumentsArray(Vm& vm) {
+        ArrayObject* arguments = vm.NewArray(Args);
+        arguments->Define(vm, "callee", Value(Callee), kDontEnum);
+        arguments->Define(vm, "caller", Caller ? Value(Caller) : Value::Null(), kDontEnum);
+        return arguments;
+    }
+
+    std::vector<Value> Args;
+    Object* Callee;
+    Object* Caller;
+
+private:
+    void Materialize(Vm& vm) {
+        pending_ = false;
+        Define(vm, "arguments", Value(ArgumentsArray(vm)), 0);
+    }
+    bool pending_;
+};
+
+// Whether a function body holds a function definition, looking only at the records'
+// codes and lengths.
+bool BodyDefinesFunctions(const std::vector<uint8_t>& code, size_t start, size_t end) {
+    size_t pc = start;
+    while (pc < end && pc < code.size()) {
+        const uint8_t op = code[pc];
+        if (op == 0x9B || op == 0x8E) return true;
+        if (op >= 0x80) {
+            if (pc + 3 > code.size()) return false;
+            pc += 3 + (code[pc + 1] | (code[pc + 2] << 8));
+        } else {
+            ++pc;
+        }
+    }
+    return false;
+}
 
 // The bytes of an action block with bounds checks: a read past the block's end raises
 // a fault that ends the block.
@@ -119,14 +181,14 @@ struct Machine {
     std::vector<Value>& stack() { return vm.Stack(); }
     size_t base = 0;
 
-    Value Pop() {
+    [[gnu::always_inline]] Value Pop() {
         auto& s = vm.Stack();
         if (s.size() <= base) return Value();
         Value v = std::move(s.back());
         s.pop_back();
         return v;
     }
-    void Push(Value v) { vm.Stack().push_back(std::move(v)); }
+    [[gnu::always_inline]] void Push(Value v) { vm.Stack().push_back(std::move(v)); }
     bool V5() const { return a.Version >= 5; }
     Value Bool(bool b) { return V5() ? Value(b) : Value(b ? 1 : 0); }
 
@@ -143,6 +205,10 @@ struct Machine {
                 out = a.Version >= 6 && a.Base ? Value(static_cast<Object*>(a.Base)) : Value();
             else
                 out = a.Self;
+            return true;
+        }
+        if (vm.SameName(name, "super") && a.Locals && a.Version >= 6) {
+            out = SuperValue(Home);
             return true;
         }
         if (vm.SameName(name, "_global") && vm.Version() >= 6) {
@@ -186,7 +252,7 @@ struct Machine {
 
     // Where a variable path such as "a.b.c", "/a/b:c", "_root.x" points: the object that
     // holds the variable and the variable's name. False when the path names nothing.
-    bool ResolvePath(const std::string& name, Object*& holder, std::string& var) {
+    [[gnu::noinline]] bool ResolvePath(const std::string& name, Object*& holder, std::string& var) {
         const size_t colon = name.rfind(':');
         if (colon != std::string::npos) {
             ClipObject* c = ResolveClipPath(vm, TargetClip(), std::string_view(name).substr(0, colon));
@@ -237,7 +303,7 @@ struct Machine {
         return false;
     }
 
-    Value GetVariable(const std::string& name) {
+    [[gnu::noinline]] Value GetVariable(const std::string& name) {
         Value out;
         if (!HasPathSyntax(name)) {
             LookupPlain(name, out);
@@ -257,7 +323,7 @@ struct Machine {
         return vm.GetMember(Value(holder), var);
     }
 
-    void SetVariable(const std::string& name, const Value& v) {
+    [[gnu::noinline]] void SetVariable(const std::string& name, const Value& v) {
         if (HasPathSyntax(name)) {
             Object* holder = nullptr;
             std::string var;
@@ -285,7 +351,7 @@ struct Machine {
         return s ? s->Target : nullptr;
     }
 
-    void DefineLocal(const std::string& name, const Value& v) {
+    [[gnu::noinline]] void DefineLocal(const std::string& name, const Value& v) {
         if (a.Locals)
             a.Locals->Define(vm, name, v, 0);
         else if (HasPathSyntax(name))
@@ -295,7 +361,7 @@ struct Machine {
     }
 
     // ---- arithmetic and comparison ----
-    Value Add2(const Value& x, const Value& y) {
+    [[gnu::noinline]] Value Add2(const Value& x, const Value& y) {
         Value px = vm.ToPrimitive(x);
         Value py = vm.ToPrimitive(y);
         if ((px.IsObject() && !py.IsString()) || (py.IsObject() && !px.IsString())) return Value(NAN);
@@ -316,7 +382,7 @@ struct Machine {
         return r;
     }
 
-    Value Less(const Value& x, const Value& y, bool rightFirst = false) {
+    [[gnu::noinline]] Value Less(const Value& x, const Value& y, bool rightFirst = false) {
         Value px, py;
         if (rightFirst) {
             py = NumberHint(y);
@@ -333,7 +399,7 @@ struct Machine {
         return Value(nx < ny);
     }
 
-    bool Equals2(const Value& x, const Value& y) {
+    [[gnu::noinline]] bool Equals2(const Value& x, const Value& y) {
         using T = Value::Type;
         const T tx = x.GetType(), ty = y.GetType();
         if (tx == ty) {
@@ -372,7 +438,7 @@ struct Machine {
     }
 
     // ---- calls ----
-    std::vector<Value> PopArgs() {
+    [[gnu::noinline]] std::vector<Value> PopArgs() {
         double n = vm.ToNumber(Pop());
         size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
         count = std::min(count, vm.Stack().size() - base);
@@ -382,24 +448,356 @@ struct Machine {
         return args;
     }
 
-    Value CallWithHome(const Value& fn, const Value& self, const std::vector<Value>& args, Object* home) {
+    [[gnu::noinline]] Value CallWithHome(const Value& fn, const Value& self, std::vector<Value>&& args, Object* home) {
         Object* f = fn.AsObject();
         if (!f || !f->IsFunction()) return Value();
         auto* func = static_cast<FunctionObject*>(f);
         if (func->Script) {
             Vm::DepthGuard guard(vm);
-            return CallScriptHome(func, self, args, home);
+            return CallScriptHome(func, self, std::move(args), home);
         }
         return vm.Call(fn, self, args);
     }
 
-    Value CallScriptHome(FunctionObject* fn, const Value& self, const std::vector<Value>& args, Object* home);
+    Value CallScriptHome(FunctionObject* fn, const Value& self, std::vector<Value> args, Object* home);
 
-    Value SuperValue(Object* home) {
+    [[gnu::noinline]] Value SuperValue(Object* home) {
         Object* selfObj = a.Self.AsObject();
         Object* h = home ? home : (selfObj ? selfObj->Proto() : nullptr);
         Object* above = h ? h->Proto() : nullptr;
         return Value(vm.New<SuperObject>(above, a.Self, h));
+    }
+
+    // ---- actions kept out of the loop's frame ----
+    [[gnu::noinline]] void OpCallFunction() {
+                Str name = vm.ToString(Pop());
+                std::vector<Value> args = PopArgs();
+                Value fn;
+                Value self;
+                const std::string& n = name.Text();
+                if (vm.SameName(n, "super")) {
+                    Value sup = SuperValue(Home);
+                    auto* so = static_cast<SuperObject*>(sup.AsObject());
+                    Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
+                    Push(CallWithHome(ctor, a.Self, std::move(args), so->Home ? so->Home->Proto() : nullptr));
+                    return;
+                }
+                bool found = false;
+                if (!HasPathSyntax(n)) {
+                    for (Scope* s = a.Chain.get(); s && !found; s = s->Parent.get()) {
+                        Object* o = LinkObject(s);
+                        if (o && o->TryGetFor(vm, n, Value(o), fn)) {
+                            found = true;
+                            if (o->IsClip() || (o != a.Locals && !s->Parent)) self = Value(o);
+                        }
+                    }
+                    if (!found) found = vm.Global->TryGetFor(vm, n, Value(vm.Global), fn);
+                } else {
+                    fn = GetVariable(n);
+                }
+                if (self.IsUndefined()) self = Value(static_cast<Object*>(a.Base));
+                if (!fn.AsObject() || !fn.AsObject()->IsFunction()) {
+                    Push(Value());
+                    return;
+                }
+                Push(CallWithHome(fn, self, std::move(args), nullptr));
+                return;
+    }
+
+    [[gnu::noinline]] void OpCallMethod() {
+                Value nameValue = Pop();
+                Value obj = Pop();
+                std::vector<Value> args = PopArgs();
+                if (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty())) {
+                    if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
+                        auto* so = static_cast<SuperObject*>(o);
+                        Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
+                        Push(CallWithHome(ctor, so->Self, std::move(args), so->Home ? so->Home->Proto() : nullptr));
+                    } else {
+                        Push(CallWithHome(obj, Value(), std::move(args), nullptr));
+                    }
+                    return;
+                }
+                Str name = vm.ToString(nameValue);
+                if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
+                    auto* so = static_cast<SuperObject*>(o);
+                    Object* holder = so->Proto() ? so->Proto()->Holder(vm, name.Text()) : nullptr;
+                    Value fn = holder ? holder->GetFor(vm, name.Text(), so->Self) : Value();
+                    Push(CallWithHome(fn, so->Self, std::move(args), holder));
+                    return;
+                }
+                Object* holder = nullptr;
+                Value fn;
+                if (Object* o = obj.AsObject()) {
+                    holder = o->Holder(vm, name.Text());
+                    fn = o->GetFor(vm, name.Text(), obj);
+                } else {
+                    fn = vm.GetMember(obj, name.Text());
+                }
+                Push(CallWithHome(fn, obj, std::move(args), holder));
+                return;
+    }
+
+    [[gnu::noinline]] void OpNewObject() {
+                Str name = vm.ToString(Pop());
+                std::vector<Value> args = PopArgs();
+                Value ctor = GetVariable(name.Text());
+                Push(vm.Construct(ctor, args));
+                return;
+    }
+
+    [[gnu::noinline]] void OpNewMethod() {
+                Value nameValue = Pop();
+                Value obj = Pop();
+                std::vector<Value> args = PopArgs();
+                Value ctor = (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty()))
+                                 ? obj
+                                 : vm.GetMember(obj, vm.ToString(nameValue).Text());
+                Push(vm.Construct(ctor, args));
+                return;
+    }
+
+    [[gnu::noinline]] void OpInitObject() {
+                double n = vm.ToNumber(Pop());
+                size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
+                Object* o = vm.NewObject();
+                std::vector<std::pair<Str, Value>> pairs;
+                for (size_t i = 0; i < count && vm.Stack().size() >= base + 2; ++i) {
+                    Value v = Pop();
+                    Str name = vm.ToString(Pop());
+                    pairs.emplace_back(std::move(name), std::move(v));
+                }
+                for (size_t i = pairs.size(); i-- > 0;) o->Set(vm, pairs[i].first.Text(), pairs[i].second);
+                Push(Value(o));
+                return;
+    }
+
+    [[gnu::noinline]] void OpCloneSprite() {
+                const double depth = vm.ToNumber(Pop());
+                Str name = vm.ToString(Pop());
+                Value source = Pop();
+                ClipObject* c = source.AsObject() && source.AsObject()->IsClip()
+                                    ? static_cast<ClipObject*>(source.AsObject())
+                                    : ResolveClipPath(vm, TargetClip(), vm.ToString(source).Text());
+                if (c && std::isfinite(depth)) c->Duplicate(vm, name.Text(), static_cast<int>(depth));
+                return;
+    }
+
+    [[gnu::noinline]] void OpGotoFrame2(Reader& r) {
+                const uint8_t flags = r.U8();
+                const uint16_t bias = (flags & 2) ? r.U16() : 0;
+                const bool play = flags & 1;
+                Value frame = Pop();
+                ClipObject* c = TargetClip();
+                if (frame.IsString()) {
+                    std::string text = frame.AsString();
+                    if (size_t colon = text.rfind(':'); colon != std::string::npos) {
+                        c = ResolveClipPath(vm, c, text.substr(0, colon));
+                        text = text.substr(colon + 1);
+                    }
+                    if (c) c->GotoLabel(text, play);
+                } else if (c) {
+                    const double n = vm.ToNumber(frame);
+                    if (std::isfinite(n)) {
+                        const double f = std::floor(n) + bias;
+                        if (f >= 1) c->GotoFrame(static_cast<uint32_t>(std::min(f, 1e9)), play);
+                        else c->SetPlaying(play);
+                    }
+                }
+                return;
+    }
+
+    [[gnu::noinline]] void OpGetProperty() {
+                const int index = static_cast<int>(vm.ToNumber(Pop()));
+                Value target = Pop();
+                ClipObject* c = nullptr;
+                if (Object* o = target.AsObject(); o && o->IsClip())
+                    c = static_cast<ClipObject*>(o);
+                else {
+                    Str path = vm.ToString(target);
+                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
+                }
+                Push(c && index >= 0 && index < kClipPropertyCount ? c->GetProperty(vm, index) : Value());
+                return;
+    }
+
+    [[gnu::noinline]] void OpSetProperty() {
+                Value v = Pop();
+                const int index = static_cast<int>(vm.ToNumber(Pop()));
+                Value target = Pop();
+                ClipObject* c = nullptr;
+                if (Object* o = target.AsObject(); o && o->IsClip())
+                    c = static_cast<ClipObject*>(o);
+                else {
+                    Str path = vm.ToString(target);
+                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
+                }
+                if (c && index >= 0 && index < kClipPropertyCount) c->SetProperty(vm, index, v);
+                return;
+    }
+
+    [[gnu::noinline]] void OpDelete2() {
+                Str name = vm.ToString(Pop());
+                bool done = false;
+                if (HasPathSyntax(name.Text())) {
+                    Object* holder = nullptr;
+                    std::string var;
+                    if (ResolvePath(name.Text(), holder, var)) done = holder->Delete(vm, var);
+                    Push(Value(done));
+                    return;
+                }
+                for (Scope* s = a.Chain.get(); s && !done; s = s->Parent.get()) {
+                    Object* o = LinkObject(s);
+                    if (o && o->HasOwn(vm, name.Text())) {
+                        done = o->Delete(vm, name.Text());
+                        return;
+                    }
+                }
+                if (!done && vm.Global->HasOwn(vm, name.Text())) done = vm.Global->Delete(vm, name.Text());
+                Push(Value(done));
+                return;
+    }
+
+    [[gnu::noinline]] void OpExtends() {
+                Value super = Pop();
+                Value sub = Pop();
+                Object* superObj = super.AsObject();
+                Object* subObj = sub.AsObject();
+                if (!superObj || !subObj) return;
+                Object* proto = vm.New<Object>(superObj->Get(vm, "prototype").AsObject());
+                proto->Define(vm, "__constructor__", super, kDontEnum);
+                if (a.Version < 7) proto->Define(vm, "constructor", super, kDontEnum);
+                subObj->Set(vm, "prototype", Value(proto));
+                return;
+    }
+
+    [[gnu::noinline]] void OpImplements() {
+                Value ctor = Pop();
+                std::vector<Value> interfaces = PopArgs();
+                Object* c = ctor.AsObject();
+                Object* proto = c ? c->Get(vm, "prototype").AsObject() : nullptr;
+                if (proto) {
+                    proto->Interfaces.clear();
+                    for (const Value& i : interfaces)
+                        if (Object* io = i.AsObject()) proto->Interfaces.push_back(io);
+                }
+                return;
+    }
+
+    [[gnu::noinline]] std::optional<Exit> OpTry(Reader& r, size_t dataEnd, size_t start, size_t end, size_t& pc, size_t& next) {
+                const uint8_t flags = r.U8();
+                const uint16_t trySize = r.U16();
+                const uint16_t catchSize = r.U16();
+                const uint16_t finallySize = r.U16();
+                std::string catchName;
+                uint8_t catchRegister = 0;
+                const bool inRegister = flags & 4;
+                if (inRegister)
+                    catchRegister = r.U8();
+                else
+                    catchName = ToUtf8(r.String(), a.Version);
+                const size_t tryStart = dataEnd;
+                const size_t catchStart = std::min(tryStart + trySize, a.End);
+                const size_t finallyStart = std::min(catchStart + catchSize, a.End);
+                const size_t after = std::min(finallyStart + ((flags & 2) ? finallySize : 0), a.End);
+                const size_t stackBase = vm.Stack().size();
+                size_t out = tryStart;
+                Exit e = Exit::End;
+                bool pendingThrow = false;
+                Value thrown;
+                bool aborted = false;
+                ScriptAbort abort;
+                try {
+                    e = Run(tryStart, catchStart, out);
+                } catch (ScriptThrow& t) {
+                    // The values pushed before the throw stay on the stack.
+                    (void)stackBase;
+                    if (flags & 1) {
+                        if (inRegister) {
+                            if (catchRegister < a.Registers.size()) a.Registers[catchRegister] = t.Thrown;
+                        } else {
+                            DefineLocal(catchName, t.Thrown);
+                        }
+                        try {
+                            e = Run(catchStart, finallyStart, out);
+                        } catch (ScriptThrow& t2) {
+                            pendingThrow = true;
+                            thrown = t2.Thrown;
+                        }
+                    } else {
+                        pendingThrow = true;
+                        thrown = t.Thrown;
+                    }
+                } catch (ScriptAbort& ab) {
+                    aborted = true;
+                    abort = ab;
+                }
+                if (aborted) throw abort;
+                if ((flags & 2) && finallySize > 0) {
+                    Value savedReturn = returned;
+                    size_t fout = finallyStart;
+                    Exit fe = Run(finallyStart, after, fout);
+                    if (fe == Exit::Return) return fe;  // a return in finally wins
+                    if (fe == Exit::Jump) {
+                        pc = fout;
+                        if (fout < start || fout > end) return Exit::Jump;
+                        next = fout;
+                        return std::nullopt;
+                    }
+                    returned = savedReturn;
+                }
+                if (pendingThrow) vm.Throw(thrown);
+                if (e == Exit::Return) return e;
+                if (e == Exit::Jump && (out < tryStart || out >= after)) {
+                    if (out < start || out > end) {
+                        pc = out;
+                        return Exit::Jump;
+                    }
+                    next = out;
+                } else {
+                    next = after;
+                }
+                return std::nullopt;
+        return std::nullopt;
+    }
+
+    [[gnu::noinline]] std::optional<Exit> OpWith(Reader& r, size_t dataEnd, size_t start, size_t end, size_t& pc, size_t& next) {
+                const uint16_t size = r.U16();
+                Value obj = Pop();
+                const size_t bodyEnd = std::min(next + size, a.End);
+                Object* o = vm.ToObject(obj);  // a primitive is boxed
+                if (!o) {
+                    next = bodyEnd;  // with(non-object) skips its body
+                    return std::nullopt;
+                }
+                auto saved = a.Chain;
+                auto link = std::make_shared<Scope>();
+                link->Parent = saved;
+                link->Target = o;
+                a.Chain = link;
+                size_t out = next;
+                Exit e;
+                try {
+                    e = Run(next, bodyEnd, out);
+                } catch (...) {
+                    a.Chain = saved;
+                    throw;
+                }
+                a.Chain = saved;
+                if (e == Exit::Return) return e;
+                if (e == Exit::Jump) {
+                    if (out < start || out > end) {
+                        pc = out;
+                        return Exit::Jump;
+                    }
+                    next = out;
+                } else if (e == Exit::End && out < bodyEnd) {
+                    return Exit::End;  // a zero action or a fault inside the body
+                } else {
+                    next = bodyEnd;
+                }
+                return std::nullopt;
+        return std::nullopt;
     }
 
     // ---- the loop ----
@@ -740,40 +1138,15 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x22: {  // GetProperty
-                const int index = static_cast<int>(vm.ToNumber(Pop()));
-                Value target = Pop();
-                ClipObject* c = nullptr;
-                if (Object* o = target.AsObject(); o && o->IsClip())
-                    c = static_cast<ClipObject*>(o);
-                else {
-                    Str path = vm.ToString(target);
-                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
-                }
-                Push(c && index >= 0 && index < kClipPropertyCount ? c->GetProperty(vm, index) : Value());
+                OpGetProperty();
                 break;
             }
             case 0x23: {  // SetProperty
-                Value v = Pop();
-                const int index = static_cast<int>(vm.ToNumber(Pop()));
-                Value target = Pop();
-                ClipObject* c = nullptr;
-                if (Object* o = target.AsObject(); o && o->IsClip())
-                    c = static_cast<ClipObject*>(o);
-                else {
-                    Str path = vm.ToString(target);
-                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
-                }
-                if (c && index >= 0 && index < kClipPropertyCount) c->SetProperty(vm, index, v);
+                OpSetProperty();
                 break;
             }
             case 0x24: {  // CloneSprite
-                const double depth = vm.ToNumber(Pop());
-                Str name = vm.ToString(Pop());
-                Value source = Pop();
-                ClipObject* c = source.AsObject() && source.AsObject()->IsClip()
-                                    ? static_cast<ClipObject*>(source.AsObject())
-                                    : ResolveClipPath(vm, TargetClip(), vm.ToString(source).Text());
-                if (c && std::isfinite(depth)) c->Duplicate(vm, name.Text(), static_cast<int>(depth));
+                OpCloneSprite();
                 break;
             }
             case 0x25: {  // RemoveSprite
@@ -851,26 +1224,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x9F: {  // GotoFrame2
-                const uint8_t flags = r.U8();
-                const uint16_t bias = (flags & 2) ? r.U16() : 0;
-                const bool play = flags & 1;
-                Value frame = Pop();
-                ClipObject* c = TargetClip();
-                if (frame.IsString()) {
-                    std::string text = frame.AsString();
-                    if (size_t colon = text.rfind(':'); colon != std::string::npos) {
-                        c = ResolveClipPath(vm, c, text.substr(0, colon));
-                        text = text.substr(colon + 1);
-                    }
-                    if (c) c->GotoLabel(text, play);
-                } else if (c) {
-                    const double n = vm.ToNumber(frame);
-                    if (std::isfinite(n)) {
-                        const double f = std::floor(n) + bias;
-                        if (f >= 1) c->GotoFrame(static_cast<uint32_t>(std::min(f, 1e9)), play);
-                        else c->SetPlaying(play);
-                    }
-                }
+                OpGotoFrame2(r);
                 break;
             }
             case 0x8D: {  // WaitForFrame2
@@ -887,24 +1241,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x3B: {  // Delete2
-                Str name = vm.ToString(Pop());
-                bool done = false;
-                if (HasPathSyntax(name.Text())) {
-                    Object* holder = nullptr;
-                    std::string var;
-                    if (ResolvePath(name.Text(), holder, var)) done = holder->Delete(vm, var);
-                    Push(Value(done));
-                    break;
-                }
-                for (Scope* s = a.Chain.get(); s && !done; s = s->Parent.get()) {
-                    Object* o = LinkObject(s);
-                    if (o && o->HasOwn(vm, name.Text())) {
-                        done = o->Delete(vm, name.Text());
-                        break;
-                    }
-                }
-                if (!done && vm.Global->HasOwn(vm, name.Text())) done = vm.Global->Delete(vm, name.Text());
-                Push(Value(done));
+                OpDelete2();
                 break;
             }
             case 0x3C: {  // DefineLocal
@@ -923,70 +1260,11 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x3D: {  // CallFunction
-                Str name = vm.ToString(Pop());
-                std::vector<Value> args = PopArgs();
-                Value fn;
-                Value self;
-                const std::string& n = name.Text();
-                if (vm.SameName(n, "super")) {
-                    Value sup = SuperValue(Home);
-                    auto* so = static_cast<SuperObject*>(sup.AsObject());
-                    Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
-                    Push(CallWithHome(ctor, a.Self, args, so->Home ? so->Home->Proto() : nullptr));
-                    break;
-                }
-                bool found = false;
-                if (!HasPathSyntax(n)) {
-                    for (Scope* s = a.Chain.get(); s && !found; s = s->Parent.get()) {
-                        Object* o = LinkObject(s);
-                        if (o && o->TryGetFor(vm, n, Value(o), fn)) {
-                            found = true;
-                            if (o->IsClip() || (o != a.Locals && !s->Parent)) self = Value(o);
-                        }
-                    }
-                    if (!found) found = vm.Global->TryGetFor(vm, n, Value(vm.Global), fn);
-                } else {
-                    fn = GetVariable(n);
-                }
-                if (self.IsUndefined()) self = Value(static_cast<Object*>(a.Base));
-                if (!fn.AsObject() || !fn.AsObject()->IsFunction()) {
-                    Push(Value());
-                    break;
-                }
-                Push(CallWithHome(fn, self, args, nullptr));
+                OpCallFunction();
                 break;
             }
             case 0x52: {  // CallMethod
-                Value nameValue = Pop();
-                Value obj = Pop();
-                std::vector<Value> args = PopArgs();
-                if (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty())) {
-                    if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
-                        auto* so = static_cast<SuperObject*>(o);
-                        Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
-                        Push(CallWithHome(ctor, so->Self, args, so->Home ? so->Home->Proto() : nullptr));
-                    } else {
-                        Push(CallWithHome(obj, Value(), args, nullptr));
-                    }
-                    break;
-                }
-                Str name = vm.ToString(nameValue);
-                if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
-                    auto* so = static_cast<SuperObject*>(o);
-                    Object* holder = so->Proto() ? so->Proto()->Holder(vm, name.Text()) : nullptr;
-                    Value fn = holder ? holder->GetFor(vm, name.Text(), so->Self) : Value();
-                    Push(CallWithHome(fn, so->Self, args, holder));
-                    break;
-                }
-                Object* holder = nullptr;
-                Value fn;
-                if (Object* o = obj.AsObject()) {
-                    holder = o->Holder(vm, name.Text());
-                    fn = o->GetFor(vm, name.Text(), obj);
-                } else {
-                    fn = vm.GetMember(obj, name.Text());
-                }
-                Push(CallWithHome(fn, obj, args, holder));
+                OpCallMethod();
                 break;
             }
             case 0x3E:  // Return
@@ -1000,20 +1278,11 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x40: {  // NewObject
-                Str name = vm.ToString(Pop());
-                std::vector<Value> args = PopArgs();
-                Value ctor = GetVariable(name.Text());
-                Push(vm.Construct(ctor, args));
+                OpNewObject();
                 break;
             }
             case 0x53: {  // NewMethod
-                Value nameValue = Pop();
-                Value obj = Pop();
-                std::vector<Value> args = PopArgs();
-                Value ctor = (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty()))
-                                 ? obj
-                                 : vm.GetMember(obj, vm.ToString(nameValue).Text());
-                Push(vm.Construct(ctor, args));
+                OpNewMethod();
                 break;
             }
             case 0x42: {  // InitArray
@@ -1022,17 +1291,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x43: {  // InitObject
-                double n = vm.ToNumber(Pop());
-                size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
-                Object* o = vm.NewObject();
-                std::vector<std::pair<Str, Value>> pairs;
-                for (size_t i = 0; i < count && vm.Stack().size() >= base + 2; ++i) {
-                    Value v = Pop();
-                    Str name = vm.ToString(Pop());
-                    pairs.emplace_back(std::move(name), std::move(v));
-                }
-                for (size_t i = pairs.size(); i-- > 0;) o->Set(vm, pairs[i].first.Text(), pairs[i].second);
-                Push(Value(o));
+                OpInitObject();
                 break;
             }
             case 0x44: Push(Value(vm.TypeOf(Pop()))); break;  // TypeOf
@@ -1151,40 +1410,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x94: {  // With
-                const uint16_t size = r.U16();
-                Value obj = Pop();
-                const size_t bodyEnd = std::min(next + size, a.End);
-                Object* o = vm.ToObject(obj);  // a primitive is boxed
-                if (!o) {
-                    next = bodyEnd;  // with(non-object) skips its body
-                    break;
-                }
-                auto saved = a.Chain;
-                auto link = std::make_shared<Scope>();
-                link->Parent = saved;
-                link->Target = o;
-                a.Chain = link;
-                size_t out = next;
-                Exit e;
-                try {
-                    e = Run(next, bodyEnd, out);
-                } catch (...) {
-                    a.Chain = saved;
-                    throw;
-                }
-                a.Chain = saved;
-                if (e == Exit::Return) return e;
-                if (e == Exit::Jump) {
-                    if (out < start || out > end) {
-                        pc = out;
-                        return Exit::Jump;
-                    }
-                    next = out;
-                } else if (e == Exit::End && out < bodyEnd) {
-                    return Exit::End;  // a zero action or a fault inside the body
-                } else {
-                    next = bodyEnd;
-                }
+                if (auto e = OpWith(r, dataEnd, start, end, pc, next)) return *e;
                 break;
             }
             case 0x9B:    // DefineFunction
@@ -1212,15 +1438,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x69: {  // Extends
-                Value super = Pop();
-                Value sub = Pop();
-                Object* superObj = super.AsObject();
-                Object* subObj = sub.AsObject();
-                if (!superObj || !subObj) break;
-                Object* proto = vm.New<Object>(superObj->Get(vm, "prototype").AsObject());
-                proto->Define(vm, "__constructor__", super, kDontEnum);
-                if (a.Version < 7) proto->Define(vm, "constructor", super, kDontEnum);
-                subObj->Set(vm, "prototype", Value(proto));
+                OpExtends();
                 break;
             }
             case 0x2B: {  // CastOp
@@ -1230,15 +1448,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x2C: {  // ImplementsOp
-                Value ctor = Pop();
-                std::vector<Value> interfaces = PopArgs();
-                Object* c = ctor.AsObject();
-                Object* proto = c ? c->Get(vm, "prototype").AsObject() : nullptr;
-                if (proto) {
-                    proto->Interfaces.clear();
-                    for (const Value& i : interfaces)
-                        if (Object* io = i.AsObject()) proto->Interfaces.push_back(io);
-                }
+                OpImplements();
                 break;
             }
             case 0x2A: {  // Throw
@@ -1246,78 +1456,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 vm.Throw(v);
             }
             case 0x8F: {  // Try
-                const uint8_t flags = r.U8();
-                const uint16_t trySize = r.U16();
-                const uint16_t catchSize = r.U16();
-                const uint16_t finallySize = r.U16();
-                std::string catchName;
-                uint8_t catchRegister = 0;
-                const bool inRegister = flags & 4;
-                if (inRegister)
-                    catchRegister = r.U8();
-                else
-                    catchName = ToUtf8(r.String(), a.Version);
-                const size_t tryStart = dataEnd;
-                const size_t catchStart = std::min(tryStart + trySize, a.End);
-                const size_t finallyStart = std::min(catchStart + catchSize, a.End);
-                const size_t after = std::min(finallyStart + ((flags & 2) ? finallySize : 0), a.End);
-                const size_t stackBase = vm.Stack().size();
-                size_t out = tryStart;
-                Exit e = Exit::End;
-                bool pendingThrow = false;
-                Value thrown;
-                bool aborted = false;
-                ScriptAbort abort;
-                try {
-                    e = Run(tryStart, catchStart, out);
-                } catch (ScriptThrow& t) {
-                    // The values pushed before the throw stay on the stack.
-                    (void)stackBase;
-                    if (flags & 1) {
-                        if (inRegister) {
-                            if (catchRegister < a.Registers.size()) a.Registers[catchRegister] = t.Thrown;
-                        } else {
-                            DefineLocal(catchName, t.Thrown);
-                        }
-                        try {
-                            e = Run(catchStart, finallyStart, out);
-                        } catch (ScriptThrow& t2) {
-                            pendingThrow = true;
-                            thrown = t2.Thrown;
-                        }
-                    } else {
-                        pendingThrow = true;
-                        thrown = t.Thrown;
-                    }
-                } catch (ScriptAbort& ab) {
-                    aborted = true;
-                    abort = ab;
-                }
-                if (aborted) throw abort;
-                if ((flags & 2) && finallySize > 0) {
-                    Value savedReturn = returned;
-                    size_t fout = finallyStart;
-                    Exit fe = Run(finallyStart, after, fout);
-                    if (fe == Exit::Return) return fe;  // a return in finally wins
-                    if (fe == Exit::Jump) {
-                        pc = fout;
-                        if (fout < start || fout > end) return Exit::Jump;
-                        next = fout;
-                        break;
-                    }
-                    returned = savedReturn;
-                }
-                if (pendingThrow) vm.Throw(thrown);
-                if (e == Exit::Return) return e;
-                if (e == Exit::Jump && (out < tryStart || out >= after)) {
-                    if (out < start || out > end) {
-                        pc = out;
-                        return Exit::Jump;
-                    }
-                    next = out;
-                } else {
-                    next = after;
-                }
+                if (auto e = OpTry(r, dataEnd, start, end, pc, next)) return *e;
                 break;
             }
             default:
@@ -1329,7 +1468,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
     return Exit::End;
 }
 
-Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::vector<Value>& args, Object* home) {
+Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector<Value> args, Object* home) {
     ScriptFunction& f = *fn->Script;
     Activation call;
     call.Body = f.Body;
@@ -1340,9 +1479,27 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::
     call.Base = f.Base;
     call.Target = f.Base;
     call.Callee = fn;
-    Object* locals = vm.New<Object>(nullptr);
+    if (f.DefinesFunctions < 0) f.DefinesFunctions = BodyDefinesFunctions(f.Body->Bytes, call.Start, call.End) ? 1 : 0;
+    const uint16_t fl = f.Version2 ? f.Flags : 0;
+    const bool suppressArguments = fl & 0x08, preloadArguments = fl & 0x04;
+    // A call whose body defines no function cannot leak its variables: they live as long
+    // as the call and are never the collector's.
+    std::optional<ActivationObject> owned;
+    ActivationObject* locals;
+    const bool argumentsVariable = !f.Version2 || (!suppressArguments && !preloadArguments);
+    if (f.DefinesFunctions) {
+        locals = vm.New<ActivationObject>(std::move(args), fn, a.Callee, argumentsVariable);
+    } else {
+        owned.emplace(std::move(args), fn, a.Callee, argumentsVariable);
+        locals = &*owned;
+    }
+    const std::vector<Value>& passed = locals->Args;
     call.Locals = locals;
-    auto link = std::make_shared<Scope>();
+    // The call's own link of the scope chain: on the stack unless a function defined in
+    // the body may capture it.
+    Scope ownLink;
+    std::shared_ptr<Scope> link =
+        f.DefinesFunctions ? std::make_shared<Scope>() : std::shared_ptr<Scope>(std::shared_ptr<Scope>(), &ownLink);
     // Movies before version 6 have no closures: a function sees its locals and the
     // timeline it was defined on.
     if (call.Version >= 6) {
@@ -1355,16 +1512,11 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::
     link->Target = locals;
     call.Chain = link;
     call.Self = self.IsNullish() ? Value(static_cast<Object*>(f.Base)) : self;
-    ArrayObject* arguments = vm.NewArray(args);
-    arguments->Define(vm, "callee", Value(fn), kDontEnum);
-    arguments->Define(vm, "caller", a.Callee ? Value(a.Callee) : Value::Null(), kDontEnum);
-    call.Arguments = arguments;
 
     if (!f.Version2) {
         call.Registers.resize(4);
-        locals->Define(vm, "arguments", Value(arguments), 0);
         for (size_t i = 0; i < f.Params.size(); ++i)
-            locals->Define(vm, f.Params[i].Name.Text(), i < args.size() ? args[i] : Value(), 0);
+            locals->DefineShared(vm, f.Params[i].Name, i < passed.size() ? passed[i] : Value(), 0);
     } else {
         call.Registers.resize(std::max<size_t>(f.RegisterCount, 1));
         size_t reg = 1;
@@ -1372,16 +1524,15 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::
             if (reg < call.Registers.size()) call.Registers[reg] = std::move(v);
             ++reg;
         };
-        const uint16_t fl = f.Flags;
         // The flags as stored: the first byte holds parent, root, suppress super, super,
         // suppress arguments, arguments, suppress this, this (high bit first); the second
         // byte's low bit is global.
         const bool preloadParent = fl & 0x80, preloadRoot = fl & 0x40, suppressSuper = fl & 0x20,
-                   preloadSuper = fl & 0x10, suppressArguments = fl & 0x08, preloadArguments = fl & 0x04,
-                   suppressThis = fl & 0x02, preloadThis = fl & 0x01, preloadGlobal = fl & 0x100;
+                   preloadSuper = fl & 0x10, suppressThis = fl & 0x02, preloadThis = fl & 0x01,
+                   preloadGlobal = fl & 0x100;
         Machine inner{vm, call};
         if (preloadThis) preload(call.Self);
-        if (preloadArguments) preload(Value(arguments));
+        if (preloadArguments) preload(Value(locals->ArgumentsArray(vm)));
         if (preloadSuper) {
             Value sup = inner.SuperValue(home);
             preload(sup);
@@ -1392,17 +1543,16 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, const std::
             preload(p ? Value(static_cast<Object*>(p)) : Value());
         }
         if (preloadGlobal) preload(Value(vm.Global));
-        if (!suppressArguments && !preloadArguments) locals->Define(vm, "arguments", Value(arguments), 0);
         call.ThisHidden = preloadThis || suppressThis;
         (void)suppressSuper;
         (void)suppressThis;
         for (size_t i = 0; i < f.Params.size(); ++i) {
-            Value v = i < args.size() ? args[i] : Value();
+            Value v = i < passed.size() ? passed[i] : Value();
             const uint8_t r = f.Params[i].Register;
             if (r != 0 && r < call.Registers.size())
                 call.Registers[r] = v;
             else
-                locals->Define(vm, f.Params[i].Name.Text(), v, 0);
+                locals->DefineShared(vm, f.Params[i].Name, v, 0);
         }
     }
     Machine inner{vm, call};
@@ -1449,7 +1599,7 @@ Value CallScript(Vm& vm, Object* function, const Value& self, const Value* args,
     m.base = vm.Stack().size();
     std::vector<Value> list(args, args + count);
     try {
-        return m.CallScriptHome(static_cast<FunctionObject*>(function), self, list, nullptr);
+        return m.CallScriptHome(static_cast<FunctionObject*>(function), self, std::move(list), nullptr);
     } catch (const BadCode&) {
         return Value();
     }

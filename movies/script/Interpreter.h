@@ -42,6 +42,9 @@ struct ScriptFunction {
     std::shared_ptr<Scope> Captured;              // the scope chain it was defined in
     std::shared_ptr<std::vector<Value>> Pool;     // the constant pool it was defined with
     ClipObject* Base = nullptr;                   // the clip whose timeline defined it
+    // Whether the body defines functions (which capture its scope): unknown until the
+    // first call looks.
+    int8_t DefinesFunctions = -1;
 };
 
 // Runs `code` from byte `start` for `length` bytes. `scope` is the chain the code sees
@@ -49,6 +52,23 @@ struct ScriptFunction {
 // play() act on. Returns the value of a Return action (undefined otherwise).
 struct Activation;
 Value Execute(Vm& vm, Activation& a);
+
+// A call's registers: four inline (what most calls have), more on the heap.
+class RegisterFile {
+public:
+    size_t size() const { return size_; }
+    void resize(size_t n) {
+        size_ = n;
+        if (n > kInline) more_.resize(n);
+    }
+    Value& operator[](size_t i) { return size_ > kInline ? more_[i] : inline_[i]; }
+
+private:
+    static constexpr size_t kInline = 4;
+    Value inline_[kInline];
+    std::vector<Value> more_;
+    size_t size_ = 0;
+};
 
 struct Activation {
     std::shared_ptr<const Code> Body;
@@ -58,7 +78,7 @@ struct Activation {
     ClipObject* Target = nullptr;     // SetTarget changes it for the rest of the block
     ClipObject* Base = nullptr;       // the timeline the code belongs to
     std::shared_ptr<std::vector<Value>> Pool;
-    std::vector<Value> Registers;
+    RegisterFile Registers;
     Object* Locals = nullptr;         // a function's activation object; null for timeline code
     Object* Callee = nullptr;
     Object* Arguments = nullptr;

@@ -130,6 +130,7 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
             out = vm.Call(Value(getter), self, {});
             return true;
         }
+        if (o->GetLate(vm, name, out)) return true;
         o = o->proto_;
     }
     return false;
@@ -148,7 +149,7 @@ bool Object::HasOwn(Vm& vm, std::string_view name) {
     Value special;
     if (GetSpecial(vm, name, special)) return true;
     if (vm.SameName(name, "__proto__")) return protoSet_;
-    return FindOwn(vm, name) != nullptr;
+    return FindOwn(vm, name) != nullptr || GetLate(vm, name, special);
 }
 
 void Object::Set(Vm& vm, std::string_view name, const Value& v) {
@@ -234,6 +235,23 @@ void Object::Define(Vm& vm, std::string_view name, const Value& v, uint16_t flag
     props_.push_back(std::move(p));
     if (index_)
         index_->emplace(Fold(name, vm.CaseSensitive()), static_cast<uint32_t>(props_.size() - 1));
+    else if (props_.size() >= kIndexFrom)
+        Reindex(vm);
+}
+
+void Object::DefineShared(Vm& vm, const Str& name, const Value& v, uint16_t flags) {
+    const int i = IndexOf(vm, name.Text());
+    if (i >= 0) {
+        Define(vm, std::string_view(name.Text()), v, flags);
+        return;
+    }
+    Property p;
+    p.Name = name;
+    p.Data = v;
+    p.Flags = flags;
+    props_.push_back(std::move(p));
+    if (index_)
+        index_->emplace(Fold(name.Text(), vm.CaseSensitive()), static_cast<uint32_t>(props_.size() - 1));
     else if (props_.size() >= kIndexFrom)
         Reindex(vm);
 }

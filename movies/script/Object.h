@@ -93,6 +93,7 @@ public:
     virtual void Set(Vm& vm, std::string_view name, const Value& v);
     // Makes or replaces an own property without setters or watchers (natives use this).
     void Define(Vm& vm, std::string_view name, const Value& v, uint16_t flags = kDontEnum);
+    void DefineShared(Vm& vm, const Str& name, const Value& v, uint16_t flags = kDontEnum);  // shares the name
     // A native method as an own property (hidden from enumeration).
     Object* DefineNative(Vm& vm, std::string_view name, NativeFunction f, uint16_t flags = kDontEnum);
     // addProperty.
@@ -107,6 +108,9 @@ public:
     // length, a clip's _x and its children, ...): a subclass answers them here first.
     virtual bool GetSpecial(Vm& vm, std::string_view name, Value& out) { return false; }
     virtual bool SetSpecial(Vm& vm, std::string_view name, const Value& v) { return false; }
+    // Members that come after the own properties and before the prototype's (a clip's
+    // children by name).
+    virtual bool GetLate(Vm& vm, std::string_view name, Value& out) { return false; }
 
     // ---- kinds ----
     virtual const char* TypeOf() const { return "object"; }

@@ -138,7 +138,7 @@ FunctionObject* Vm::NewClass(NativeFunction call, Object* prototype) {
 
 // ---- conversions ----------------------------------------------------------------------------
 
-double Vm::ToNumber(const Value& v) {
+double Vm::NumberOf(const Value& v) {
     switch (v.GetType()) {
         case Value::Type::Undefined:
         case Value::Type::Null: return version_ >= 7 ? NAN : 0.0;
@@ -156,7 +156,7 @@ double Vm::ToNumber(const Value& v) {
     return NAN;
 }
 
-Str Vm::ToString(const Value& v) {
+Str Vm::StringOf(const Value& v) {
     switch (v.GetType()) {
         case Value::Type::Undefined: return version_ >= 7 ? Str("undefined") : Str();
         case Value::Type::Null: return Str("null");

@@ -103,8 +103,8 @@ public:
     } Protos;
 
     // ---- conversions (as the running movie's version makes them) ----
-    double ToNumber(const Value& v);
-    Str ToString(const Value& v);
+    double ToNumber(const Value& v) { return v.IsNumber() ? v.AsNumber() : NumberOf(v); }
+    Str ToString(const Value& v) { return v.IsString() ? v.AsStr() : StringOf(v); }
     bool ToBoolean(const Value& v);
     // Objects become primitives through valueOf (numbers) or toString (strings and dates).
     Value ToPrimitive(const Value& v, bool preferString = false);
@@ -182,6 +182,8 @@ public:
     std::vector<Value>& Stack() { return stack_; }
 
 private:
+    double NumberOf(const Value& v);
+    Str StringOf(const Value& v);
     void Adopt(Object* o);
     void CheckBudget();
     int version_;
