@@ -173,7 +173,10 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
             // Each runs once, the first time its frame is reached.
             if (init->Code && std::find(initDone_.begin(), initDone_.end(), init->Code.get()) == initDone_.end()) {
                 initDone_.push_back(init->Code.get());
-                queue_.push_back({t.weak_from_this(), init->Code});
+                QueuedActions q;
+                q.Holder = t.weak_from_this();
+                q.Code = init->Code;
+                initQueue_.push_back(std::move(q));
             }
         }
     }
@@ -348,6 +351,12 @@ void MoviePlayer::RunActions() {
     // Actions may queue more (a goto reaches a frame with actions): the queue grows while
     // it runs. A block stopped at the machine's limits stops the rest of the tick's.
     vm_->BeginRun();
+    // Init actions (DoInitAction) run before every other action of their frame.
+    if (!initQueue_.empty()) {
+        queue_.insert(queue_.begin(), std::make_move_iterator(initQueue_.begin()),
+                      std::make_move_iterator(initQueue_.end()));
+        initQueue_.clear();
+    }
     for (size_t i = 0; i < queue_.size(); ++i) {
         QueuedActions q = queue_[i];
         if (!RunQueued(q)) break;
@@ -379,7 +388,8 @@ std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std
     const uint32_t n = t.FrameCount();
     for (uint32_t f = 0; f < n; ++f) {
         const auto& l = t.Frames->Frames[f].Label;
-        if (l && SameName(*l, label)) return f;
+        // Frame labels ignore case in every version.
+        if (l && l->size() == label.size() && script::FoldName(*l) == script::FoldName(label)) return f;
     }
     return std::nullopt;
 }

@@ -211,6 +211,7 @@ private:
     uint64_t framesLeft_ = 0;                // frames the gotos of this tick may still carry out
     uint64_t longestTimeline_ = 0;           // frames of the main timeline or the longest sprite
     std::vector<QueuedActions> queue_;
+    std::vector<QueuedActions> initQueue_;
 };
 
 }  // namespace kv::movies

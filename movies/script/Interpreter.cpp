@@ -273,28 +273,49 @@ struct Machine {
             return true;
         }
         if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
-        // Dot syntax: the first name through the scope chain, the rest as members.
+        // Dot syntax: the first name through the scope chain, the rest as members. Each
+        // scope that has the first name is tried in turn until one leads to an object.
         std::string_view prefix = std::string_view(name).substr(0, dot);
         if (prefix.find("..") != std::string_view::npos) return false;
-        Value cur;
-        size_t start = 0;
-        bool first = true;
-        while (start <= prefix.size()) {
-            size_t next = prefix.find('.', start);
-            if (next == std::string_view::npos) next = prefix.size();
-            std::string_view part = prefix.substr(start, next - start);
-            if (first) {
-                if (!LookupPlain(part, cur)) return false;
-                first = false;
-            } else {
-                cur = vm.GetMember(cur, part);
+        const size_t firstDot = prefix.find('.');
+        std::string_view first = prefix.substr(0, firstDot);
+        auto walk = [&](Value cur) -> Object* {
+            if (!cur.IsObject()) return nullptr;
+            size_t start = firstDot == std::string_view::npos ? prefix.size() + 1 : firstDot + 1;
+            while (start <= prefix.size()) {
+                size_t next = prefix.find('.', start);
+                if (next == std::string_view::npos) next = prefix.size();
+                cur = vm.GetMember(cur, prefix.substr(start, next - start));
+                if (!cur.IsObject()) return nullptr;
+                start = next + 1;
             }
-            if (!cur.IsObject()) return false;
-            start = next + 1;
-        }
-        holder = cur.AsObject();
+            return cur.AsObject();
+        };
         var = name.substr(dot + 1);
-        return true;
+        Value found;
+        if (IsSpecial(first, found)) {
+            holder = walk(found);
+            return holder != nullptr;
+        }
+        // The first scope whose path holds the variable; else the first whose path leads
+        // to an object.
+        Object* fallback = nullptr;
+        auto consider = [&](Object* o) -> bool {
+            if (!o || !o->TryGetFor(vm, first, Value(o), found)) return false;
+            Object* h = walk(found);
+            if (!h) return false;
+            if (!fallback) fallback = h;
+            if (h->Has(vm, var)) {
+                holder = h;
+                return true;
+            }
+            return false;
+        };
+        for (Scope* s = a.Chain.get(); s; s = s->Parent.get())
+            if (consider(LinkObject(s))) return true;
+        if (consider(vm.Global)) return true;
+        holder = fallback;
+        return holder != nullptr;
     }
 
     bool HasPathSyntax(const std::string& name) {
@@ -567,7 +588,8 @@ struct Machine {
                     Str name = vm.ToString(Pop());
                     pairs.emplace_back(std::move(name), std::move(v));
                 }
-                for (size_t i = pairs.size(); i-- > 0;) o->Set(vm, pairs[i].first.Text(), pairs[i].second);
+                // Made in the order popped: the last written first.
+                for (size_t i = 0; i < pairs.size(); ++i) o->Set(vm, pairs[i].first.Text(), pairs[i].second);
                 Push(Value(o));
                 return;
     }
@@ -589,19 +611,19 @@ struct Machine {
                 const bool play = flags & 1;
                 Value frame = Pop();
                 ClipObject* c = TargetClip();
-                if (frame.IsString()) {
-                    std::string text = frame.AsString();
+                if (!frame.IsNumber()) {  // a label (undefined and booleans as their text)
+                    std::string text = vm.ToString(frame).Text();
                     if (size_t colon = text.rfind(':'); colon != std::string::npos) {
                         c = ResolveClipPath(vm, c, text.substr(0, colon));
                         text = text.substr(colon + 1);
                     }
                     if (c) c->GotoLabel(text, play);
                 } else if (c) {
+                    // A frame number that is not whole goes nowhere; a whole one wraps to 32 bits.
                     const double n = vm.ToNumber(frame);
-                    if (std::isfinite(n)) {
-                        const double f = std::floor(n) + bias;
+                    if (std::isfinite(n) && n == std::floor(n)) {
+                        const double f = static_cast<double>(vm.ToInt32(frame)) + bias;
                         if (f >= 1) c->GotoFrame(static_cast<uint32_t>(std::min(f, 1e9)), play);
-                        else c->SetPlaying(play);
                     }
                 }
                 return;
@@ -709,6 +731,8 @@ struct Machine {
                 ScriptAbort abort;
                 try {
                     e = Run(tryStart, catchStart, out);
+                    // A try block that ends without a throw leaves the stack as it found it.
+                    if (vm.Stack().size() > stackBase) vm.Stack().resize(stackBase);
                 } catch (ScriptThrow& t) {
                     // The values pushed before the throw stay on the stack.
                     (void)stackBase;
@@ -805,31 +829,30 @@ struct Machine {
     Object* Home = nullptr;
 };
 
-// Enumerates the names of an object and its prototypes, each once.
+// Enumerates the names of an object and its prototypes, each once: the object's own
+// first, each object's in the order they were made; the names are pushed in that order,
+// so a loop pops the last first.
 void PushEnumeration(Vm& vm, Machine& m, const Value& v) {
     m.Push(Value::Null());
     Object* o = v.AsObject();
     if (!o) return;
     std::vector<Str> names;
-    std::vector<Str> seen;
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->Proto(), ++hops) {
         std::vector<Str> own;
-        p->OwnKeys(vm, own);
-        for (Str& n : own) {
+        p->OwnKeys(vm, own);  // newest first
+        for (size_t i = own.size(); i-- > 0;) {
+            const Str& n = own[i];
             bool dup = false;
-            for (const Str& s : seen)
+            for (const Str& s : names)
                 if (vm.SameName(s.Text(), n.Text())) {
                     dup = true;
                     break;
                 }
-            if (dup) continue;
-            seen.push_back(n);
-            names.push_back(n);
+            if (!dup) names.push_back(n);
         }
     }
-    // Pushed so that the first name is popped first.
-    for (size_t i = names.size(); i-- > 0;) m.Push(Value(names[i]));
+    for (const Str& n : names) m.Push(Value(n));
 }
 
 ScriptFunction* ReadFunction(Vm& vm, Machine& m, Reader& r, bool version2, size_t recordEnd, size_t& bodyStart,

@@ -166,9 +166,13 @@ Str Vm::StringOf(const Value& v) {
         case Value::Type::Object: {
             Object* o = v.AsObject();
             if (o->IsClip()) return Str(static_cast<ClipObject*>(o)->DotPath());
-            Value p = ToPrimitive(v, true);
-            if (p.IsObject()) return Str(p.AsObject()->IsFunction() ? "[type Function]" : "[type Object]");
-            return ToString(p);
+            // toString, when it gives a string; otherwise the object's kind.
+            Value method = o->Get(*this, "toString");
+            if (Object* f = method.AsObject(); f && f->IsFunction()) {
+                Value r = Call(method, v, {});
+                if (r.IsString()) return r.AsStr();
+            }
+            return Str(o->IsFunction() ? "[type Function]" : "[type Object]");
         }
     }
     return Str();
