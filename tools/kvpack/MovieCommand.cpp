@@ -23,6 +23,7 @@
 #include "graphics/Resample.h"
 #include "movies/FrameRenderer.h"
 #include "movies/MoviePlayer.h"
+#include "movies/script/Survey.h"
 #include "tools/kvpack/Cli.h"
 #include "tools/kvpack/Commands.h"
 #include "tools/kvpack/FrameFiles.h"
@@ -171,6 +172,45 @@ std::string CompressionName(kv::movies::Compression packing) {
 
 int StagePixels(int twips) { return static_cast<int>(std::lround(twips / 20.0)); }
 
+namespace {
+
+// Every action block of a timeline and of the sprites it defines.
+void CollectCode(const kv::movies::Timeline& t, std::vector<std::shared_ptr<const kv::script::Code>>& out, int nest) {
+    if (nest > 64) return;
+    for (const kv::movies::Frame& f : t.Frames)
+        for (const kv::movies::FrameCommand& c : f.Commands) {
+            if (const auto* a = std::get_if<kv::movies::ActionsCommand>(&c)) out.push_back(a->Code);
+            else if (const auto* i = std::get_if<kv::movies::InitActionsCommand>(&c)) out.push_back(i->Code);
+            else if (const auto* p = std::get_if<kv::movies::PlaceCommand>(&c)) {
+                if (p->ClipActions)
+                    for (const auto& ca : *p->ClipActions) out.push_back(ca.Code);
+            } else if (const auto* d = std::get_if<kv::movies::DefineCommand>(&c); d && d->Body) {
+                if (const auto* s = std::get_if<kv::movies::Sprite>(&d->Body->Body)) CollectCode(s->Frames, out, nest + 1);
+            }
+        }
+}
+
+// "scripts": whether the movie holds scripts, and what of them the player does not run.
+void PrintScripts(const Movie& movie, const char* in) {
+    if (movie.ActionScript3) {
+        std::printf("%sscripts      ActionScript 3 (not run)\n", in);
+        return;
+    }
+    std::vector<std::shared_ptr<const kv::script::Code>> blocks;
+    CollectCode(movie.Main, blocks, 0);
+    const kv::script::ScriptSurvey survey = kv::script::SurveyScripts(blocks, movie.Version);
+    if (survey.Blocks == 0) {
+        std::printf("%sscripts      none\n", in);
+        return;
+    }
+    std::string notRun;
+    for (const std::string& n : survey.NotRun) notRun += (notRun.empty() ? "" : ", ") + n;
+    std::printf("%sscripts      %zu action block%s, not run: %s\n", in, survey.Blocks, survey.Blocks == 1 ? "" : "s",
+                notRun.empty() ? "nothing" : notRun.c_str());
+}
+
+}  // namespace
+
 void PrintMovieFacts(const Movie& movie, const std::string& indent) {
     const char* in = indent.c_str();
     std::printf("%sformat       %s, version %u\n", in, CompressionName(movie.Packing).c_str(), movie.Version);
@@ -181,6 +221,7 @@ void PrintMovieFacts(const Movie& movie, const std::string& indent) {
     else
         std::printf("%sframes       %u\n", in, movie.FrameCount());
     std::printf("%snot played   %s\n", in, movie.NotPlayed.empty() ? "nothing" : kv::authoring::NotPlayedList(movie).c_str());
+    PrintScripts(movie, in);
     if (movie.Fault)
         std::printf("%sdamaged      %s (%s)\n", in, movie.Fault->c_str(), kv::authoring::FramesBeforeFault(movie).c_str());
     if (!kv::authoring::PlacesDrawable(movie))
