@@ -55,7 +55,11 @@ public:
         renderer_ = std::make_unique<movies::FrameRenderer>();
         Redraw();
         auto movie = std::make_shared<const movies::Movie>(movies::ReadMovieFile(std::filesystem::path(path)));
-        player_ = std::make_unique<movies::MoviePlayer>(std::move(movie));
+        // A frame's scripts get at most a second: a runaway script is stopped and reported
+        // (to no one here) and the show plays on, answering input between frames.
+        script::Limits limits;
+        limits.SecondsPerRun = 1.0;
+        player_ = std::make_unique<movies::MoviePlayer>(std::move(movie), movies::MoviePlayer::ScriptOutput{nullptr, nullptr, limits});
         StartClock();
         Redraw();
     }

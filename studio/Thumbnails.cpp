@@ -84,7 +84,10 @@ Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
     if (count == 0) throw Error(PathToUtf8(file.filename()) + ": the movie has no frames");
     const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
     const auto [w, h] = FitWithin(stageW, stageH, size.Width, size.Height);
-    movies::MoviePlayer player(movie);
+    // A tile is a glimpse: the movie's scripts get a tenth of a second a frame.
+    script::Limits limits;
+    limits.SecondsPerRun = 0.1;
+    movies::MoviePlayer player(movie, {nullptr, nullptr, limits});
     const uint32_t second = std::max<uint32_t>(1, (movie->FrameRate + 128) / 256);
     for (uint32_t shown = 1; shown < std::min(count, second); ++shown) player.Advance();
     Bitmap frame(w, h);
