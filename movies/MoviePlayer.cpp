@@ -218,6 +218,13 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
     o.Body = body;
     o.PlacedBy = &cmd;
     apply(o);
+    // A clip, button or text field placed without a name is called "instanceN", counting
+    // every one placed.
+    if (std::holds_alternative<Sprite>(body->Body) || std::holds_alternative<Button>(body->Body) ||
+        std::holds_alternative<EditText>(body->Body)) {
+        ++instances_;
+        if (o.Name.empty()) o.Name = "instance" + std::to_string(instances_);
+    }
     if (std::holds_alternative<Sprite>(body->Body)) {
         if (reuse) {
             auto before = reuse->find(cmd.Depth);

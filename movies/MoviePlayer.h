@@ -203,6 +203,7 @@ private:
     bool loop_ = false;
     bool caseSensitive_ = true;  // names and variables (movies before version 7 ignore case)
     uint64_t tick_ = 0;
+    uint64_t instances_ = 0;  // objects placed so far (their automatic names count them)
     double clockMs_ = 0;
     double startMs_ = 0;
     size_t liveAfterCollect_ = 0;

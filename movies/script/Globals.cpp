@@ -28,7 +28,7 @@ void InstallObjectAndFunction(Vm& vm) {
     vm.Protos.Object = objectProto;
     Object* functionProto = vm.New<Object>(objectProto);
     vm.Protos.Function = functionProto;
-    Object* global = vm.New<Object>(objectProto);
+    Object* global = vm.New<Object>(nullptr);  // the global object has no prototype
     vm.Global = global;
 
     // ---- Object ----
@@ -152,13 +152,16 @@ void InstallObjectAndFunction(Vm& vm) {
         },
         functionProto);
     global->Define(vm, "Function", Value(functionCtor));
+    // call and apply with no `this` (undefined or null) call with the global object.
     functionProto->DefineNative(vm, "call", [](Vm& vm, const Value& self, Args args) -> Value {
         Value thisArg = Arg(args, 0);
+        if (thisArg.IsNullish()) thisArg = Value(vm.Global);
         Args rest = args.size() > 1 ? args.subspan(1) : Args();
         return vm.Call(self, thisArg, rest);
     });
     functionProto->DefineNative(vm, "apply", [](Vm& vm, const Value& self, Args args) -> Value {
         Value thisArg = Arg(args, 0);
+        if (thisArg.IsNullish()) thisArg = Value(vm.Global);
         std::vector<Value> list;
         if (Object* a = Arg(args, 1).AsObject()) {
             const double n = vm.ToNumber(a->Get(vm, "length"));

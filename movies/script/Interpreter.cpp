@@ -345,6 +345,10 @@ struct Machine {
     }
 
     [[gnu::noinline]] void SetVariable(const std::string& name, const Value& v) {
+        if (name.size() == 4 && vm.SameName(name, "this")) {  // `this` can be assigned
+            a.Self = v;
+            return;
+        }
         if (HasPathSyntax(name)) {
             Object* holder = nullptr;
             std::string var;
@@ -1534,7 +1538,7 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector
     }
     link->Target = locals;
     call.Chain = link;
-    call.Self = self.IsNullish() ? Value(static_cast<Object*>(f.Base)) : self;
+    call.Self = self;
 
     if (!f.Version2) {
         call.Registers.resize(4);

@@ -200,14 +200,17 @@ Value Vm::ToPrimitive(const Value& v, bool preferString) {
     if (o->IsClip()) return preferString ? Value(Str(static_cast<ClipObject*>(o)->DotPath())) : v;
     const char* order[2] = {"valueOf", "toString"};
     if (preferString) std::swap(order[0], order[1]);
+    bool any = false;
     for (const char* name : order) {
         Value method = o->Get(*this, name);
         Object* f = method.AsObject();
         if (!f || !f->IsFunction()) continue;
+        any = true;
         Value r = Call(method, v, {});
         if (!r.IsObject()) return r;
     }
-    return v;
+    // An object with neither method (one without a prototype) gives undefined.
+    return any ? v : Value();
 }
 
 Object* Vm::ToObject(const Value& v) {
