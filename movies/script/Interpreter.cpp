@@ -276,6 +276,11 @@ struct Machine {
         // Dot syntax: the first name through the scope chain, the rest as members. Each
         // scope that has the first name is tried in turn until one leads to an object.
         std::string_view prefix = std::string_view(name).substr(0, dot);
+        if (prefix.find('/') != std::string_view::npos) {  // "/a/b.c", "_root/a.b"
+            holder = ResolveClipPath(vm, TargetClip(), prefix);
+            var = name.substr(dot + 1);
+            return holder != nullptr;
+        }
         if (prefix.find("..") != std::string_view::npos) return false;
         const size_t firstDot = prefix.find('.');
         std::string_view first = prefix.substr(0, firstDot);
@@ -518,7 +523,13 @@ struct Machine {
                     }
                     if (!found) found = vm.Global->TryGetFor(vm, n, Value(vm.Global), fn);
                 } else {
-                    fn = GetVariable(n);
+                    // A path names the function and the object it is called on.
+                    Object* holder = nullptr;
+                    std::string var;
+                    if (ResolvePath(n, holder, var) && holder) {
+                        fn = vm.GetMember(Value(holder), var);
+                        self = Value(holder);
+                    }
                 }
                 if (self.IsUndefined()) self = Value(static_cast<Object*>(a.Base));
                 if (!fn.AsObject() || !fn.AsObject()->IsFunction()) {
@@ -1532,8 +1543,11 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector
     if (call.Version >= 6) {
         link->Parent = f.Captured;
     } else {
+        // ... and a function called on a clip works on that clip's timeline.
         auto timeline = std::make_shared<Scope>();
-        timeline->Target = f.Base;
+        ClipObject* on = self.AsObject() && self.AsObject()->IsClip() ? static_cast<ClipObject*>(self.AsObject()) : f.Base;
+        timeline->Target = on;
+        call.Base = call.Target = on;
         link->Parent = timeline;
     }
     link->Target = locals;
