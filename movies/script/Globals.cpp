@@ -97,7 +97,7 @@ void InstallObjectAndFunction(Vm& vm) {
         Object* setter = setterValue.AsObject();
         if (name.Empty_() || !getter || !getter->IsFunction()) return Value(false);
         if (setter && !setter->IsFunction()) return Value(false);
-        if (!setter && !setterValue.IsNull() && !setterValue.IsUndefined()) return Value(false);
+        if (!setter && !setterValue.IsNull()) return Value(false);  // no setter: null, not left out
         uint16_t flags = 0;
         if (Property* existing = o->FindOwn(vm, name.Text())) flags = existing->Flags;
         o->DefineVirtual(vm, name.Text(), getter, setter, flags);
