@@ -9,23 +9,10 @@
 namespace kv::movies {
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t c) {
+// Code points that are not characters become U+FFFD.
+void AppendChar(std::string& out, uint32_t c) {
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    kv::AppendUtf8(out, c);
 }
 
 // The entity at html[i] ('&'); returns the length consumed, 0 when it is none we know.
@@ -39,7 +26,7 @@ size_t DecodeEntity(const std::string& html, size_t i, std::string& out) {
     } kNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
     for (const auto& e : kNamed) {
         if (name == e.name) {
-            AppendUtf8(out, e.code);
+            AppendChar(out, e.code);
             return semi - i + 1;
         }
     }
@@ -51,7 +38,7 @@ size_t DecodeEntity(const std::string& html, size_t i, std::string& out) {
             if (!(hex ? std::isxdigit(static_cast<unsigned char>(ch)) : std::isdigit(static_cast<unsigned char>(ch))))
                 return 0;
         const unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-        AppendUtf8(out, code > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(code));
+        AppendChar(out, code > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(code));
         return semi - i + 1;
     }
     return 0;

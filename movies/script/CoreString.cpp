@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Text.h"
 #include "movies/script/CoreText.h"
 #include "movies/script/Vm.h"
 
@@ -60,23 +61,7 @@ char32_t DecodeAt(std::string_view s, size_t& i) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void AppendUtf8(std::string& out, char32_t c) { kv::AppendUtf8(out, static_cast<uint32_t>(c)); }
 
 std::u16string ToUtf16(std::string_view utf8) {
     std::u16string out;

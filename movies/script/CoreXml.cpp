@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Text.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -128,23 +129,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The character a reference names (the text between '&' and ';'); false for one it does not know.
 bool Entity(std::string_view name, std::string& out) {
@@ -169,7 +153,7 @@ bool Entity(std::string_view name, std::string& out) {
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
     }
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    AppendUtf8(out, cp);
+    kv::AppendUtf8(out, cp);
     return true;
 }
 

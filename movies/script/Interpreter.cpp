@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/Error.h"
+#include "common/Text.h"
 #include "movies/script/Clip.h"
 #include "movies/script/Vm.h"
 
@@ -189,6 +190,19 @@ struct Machine {
         return v;
     }
     [[gnu::always_inline]] void Push(Value v) { vm.Stack().push_back(std::move(v)); }
+    // The clip a target names: a clip itself, or a path from the current target (an
+    // empty path is the current target).
+    ClipObject* ClipOf(const Value& target) {
+        if (Object* o = target.AsObject(); o && o->IsClip()) return static_cast<ClipObject*>(o);
+        Str path = vm.ToString(target);
+        return path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
+    }
+    // The two operands of a binary action, converted first to last.
+    void PopNumbers(double& x, double& y) {
+        Value yv = Pop(), xv = Pop();
+        x = vm.ToNumber(xv);
+        y = vm.ToNumber(yv);
+    }
     bool V5() const { return a.Version >= 5; }
     Value Bool(bool b) { return V5() ? Value(b) : Value(b ? 1 : 0); }
 
@@ -613,9 +627,7 @@ struct Machine {
                 const double depth = vm.ToNumber(Pop());
                 Str name = vm.ToString(Pop());
                 Value source = Pop();
-                ClipObject* c = source.AsObject() && source.AsObject()->IsClip()
-                                    ? static_cast<ClipObject*>(source.AsObject())
-                                    : ResolveClipPath(vm, TargetClip(), vm.ToString(source).Text());
+                ClipObject* c = ClipOf(source);
                 if (c && std::isfinite(depth)) c->Duplicate(vm, name.Text(), static_cast<int>(depth));
                 return;
     }
@@ -647,13 +659,7 @@ struct Machine {
     [[gnu::noinline]] void OpGetProperty() {
                 const int index = static_cast<int>(vm.ToNumber(Pop()));
                 Value target = Pop();
-                ClipObject* c = nullptr;
-                if (Object* o = target.AsObject(); o && o->IsClip())
-                    c = static_cast<ClipObject*>(o);
-                else {
-                    Str path = vm.ToString(target);
-                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
-                }
+                ClipObject* c = ClipOf(target);
                 Push(c && index >= 0 && index < kClipPropertyCount ? c->GetProperty(vm, index) : Value());
                 return;
     }
@@ -662,13 +668,7 @@ struct Machine {
                 Value v = Pop();
                 const int index = static_cast<int>(vm.ToNumber(Pop()));
                 Value target = Pop();
-                ClipObject* c = nullptr;
-                if (Object* o = target.AsObject(); o && o->IsClip())
-                    c = static_cast<ClipObject*>(o);
-                else {
-                    Str path = vm.ToString(target);
-                    c = path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
-                }
+                ClipObject* c = ClipOf(target);
                 if (c && index >= 0 && index < kClipPropertyCount) c->SetProperty(vm, index, v);
                 return;
     }
@@ -996,30 +996,26 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x17: Pop(); break;
             case 0x0A: {  // Add
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Value(x + y));
                 break;
             }
             case 0x0B: {
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Value(x - y));
                 break;
             }
             case 0x0C: {
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Value(x * y));
                 break;
             }
             case 0x0D: {  // Divide
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 if (y == 0 && a.Version < 5)
                     Push(Value("#ERROR#"));
                 else
@@ -1027,16 +1023,14 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x0E: {  // Equals (numbers)
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Bool(x == y));
                 break;
             }
             case 0x0F: {  // Less (numbers)
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Bool(x < y));
                 break;
             }
@@ -1135,22 +1129,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 uint32_t c = static_cast<uint32_t>(vm.ToInt32(Pop())) & (op == 0x33 ? 0xFF : 0x1FFFFF);
                 if (c > 0x10FFFF) c = 0xFFFD;
                 std::string s;
-                if (c == 0) {
-                } else if (c < 0x80) {
-                    s += static_cast<char>(c);
-                } else if (c < 0x800) {
-                    s += static_cast<char>(0xC0 | (c >> 6));
-                    s += static_cast<char>(0x80 | (c & 0x3F));
-                } else if (c < 0x10000) {
-                    s += static_cast<char>(0xE0 | (c >> 12));
-                    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    s += static_cast<char>(0x80 | (c & 0x3F));
-                } else {
-                    s += static_cast<char>(0xF0 | (c >> 18));
-                    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    s += static_cast<char>(0x80 | (c & 0x3F));
-                }
+                if (c != 0) kv::AppendUtf8(s, c);
                 Push(Value(s));
                 break;
             }
@@ -1189,9 +1168,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x25: {  // RemoveSprite
                 Value target = Pop();
-                ClipObject* c = target.AsObject() && target.AsObject()->IsClip()
-                                    ? static_cast<ClipObject*>(target.AsObject())
-                                    : ResolveClipPath(vm, TargetClip(), vm.ToString(target).Text());
+                ClipObject* c = ClipOf(target);
                 if (c) c->RemoveClip(vm);
                 break;
             }
@@ -1309,9 +1286,8 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 returned = Pop();
                 return Exit::Return;
             case 0x3F: {  // Modulo
-                Value yv = Pop(), xv = Pop();
-                double x = vm.ToNumber(xv);
-                double y = vm.ToNumber(yv);
+                double x, y;
+                PopNumbers(x, y);
                 Push(Value(std::fmod(x, y)));
                 break;
             }

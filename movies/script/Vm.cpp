@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Error.h"
+#include "common/Text.h"
 #include "movies/script/Clip.h"
 #include "movies/script/Heap.h"
 #include "movies/script/Interpreter.h"
@@ -71,20 +72,7 @@ std::string FoldName(std::string_view s) {
             ++i;
             continue;
         }
-        const uint32_t cp = FoldCodePoint(NextCodePoint(s, i));
-        if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        kv::AppendUtf8(out, FoldCodePoint(NextCodePoint(s, i)));
     }
     return out;
 }
@@ -376,10 +364,31 @@ void Vm::ReportOnce(const std::string& text) {
     host_.Report(text);
 }
 
+bool Vm::Guarded(const std::function<void()>& run) {
+    const size_t stackBase = stack_.size();
+    bool finished = true;
+    try {
+        run();
+    } catch (const ScriptAbort& abort) {
+        depth_ = 0;
+        ReportOnce(abort.Why);
+        finished = false;
+    } catch (const ScriptThrow& t) {
+        // An exception no catch block took ends the run, with a warning as the player
+        // prints one.
+        depth_ = 0;
+        try {
+            host_.Trace("Warning: Uncaught exception, " + ToString(t.Thrown).Text());
+        } catch (...) {
+        }
+    }
+    stack_.resize(stackBase);
+    return finished;
+}
+
 bool Vm::RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip) {
     if (!code || code->Bytes.empty()) return true;
-    const size_t stackBase = stack_.size();
-    try {
+    return Guarded([&] {
         Activation a;
         a.Body = code;
         a.Start = 0;
@@ -392,44 +401,11 @@ bool Vm::RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip) {
         a.Registers.resize(4);
         a.Version = code->Version;
         Execute(*this, a);
-    } catch (const ScriptAbort& abort) {
-        stack_.resize(stackBase);
-        depth_ = 0;
-        ReportOnce(abort.Why);
-        return false;
-    } catch (const ScriptThrow& t) {
-        // An exception no catch block took ends the block's run, with a warning as the
-        // player prints one.
-        stack_.resize(stackBase);
-        depth_ = 0;
-        try {
-            host_.Trace("Warning: Uncaught exception, " + ToString(t.Thrown).Text());
-        } catch (...) {
-        }
-    }
-    stack_.resize(stackBase);
-    return true;
+    });
 }
 
 bool Vm::RunCall(const Value& function, const Value& self) {
-    const size_t stackBase = stack_.size();
-    try {
-        Call(function, self, {});
-    } catch (const ScriptAbort& abort) {
-        stack_.resize(stackBase);
-        depth_ = 0;
-        ReportOnce(abort.Why);
-        return false;
-    } catch (const ScriptThrow& t) {
-        stack_.resize(stackBase);
-        depth_ = 0;
-        try {
-            host_.Trace("Warning: Uncaught exception, " + ToString(t.Thrown).Text());
-        } catch (...) {
-        }
-    }
-    stack_.resize(stackBase);
-    return true;
+    return Guarded([&] { Call(function, self, {}); });
 }
 
 // ---- collection ---------------------------------------------------------------------------------
@@ -482,18 +458,12 @@ void Vm::RunIntervals() {
         else
             it->DueMs = now + std::max(copy.PeriodMs, 1.0);
         BeginRun();
-        const size_t stackBase = stack_.size();
-        try {
+        Guarded([&] {
             if (copy.Method.Empty_())
                 Call(copy.Target, Value(), copy.Arguments);
             else
                 CallMethod(copy.Target, copy.Method.Text(), copy.Arguments);
-        } catch (const ScriptAbort& abort) {
-            depth_ = 0;
-            ReportOnce(abort.Why);
-        } catch (const ScriptThrow&) {
-        }
-        stack_.resize(stackBase);
+        });
     }
 }
 

@@ -8,6 +8,7 @@
 // code may hold raw Object pointers for the length of a call.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -182,6 +183,9 @@ public:
     std::vector<Value>& Stack() { return stack_; }
 
 private:
+    // Runs scripts from outside: a limit reached is reported (false), an uncaught
+    // exception traced as a warning; the stack is left as it was.
+    bool Guarded(const std::function<void()>& run);
     double NumberOf(const Value& v);
     Str StringOf(const Value& v);
     void Adopt(Object* o);

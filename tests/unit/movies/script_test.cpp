@@ -405,7 +405,9 @@ TEST(ScriptPrototypes, EnumerationOrderAndHiddenProperties) {
     a.Label("loop").StoreRegister(0).Push({PushValue::Null()}).Op(kEquals2).If("done");
     a.Push({PushValue::Register(0)}).Op(kTrace).Jump("loop");
     a.Label("done");
-    // The most recently added first, then what the prototype adds.
+    // The names are pushed the object's own first, each object's in the order they were
+    // made (an object literal makes its members last to first), so the loop pops the
+    // prototype's first and the object's oldest last, as the reference player lists them.
     a.Push({"a", 0, "Object"}).Op(kNewObject).Op(kSetVariable);
     a.Get("Object").Push({"prototype"}).Op(kGetMember).Push({"shared", 1}).Op(kSetMember);
     SetMem(a, "a", "first", 1);
@@ -414,7 +416,7 @@ TEST(ScriptPrototypes, EnumerationOrderAndHiddenProperties) {
     a.Label("loop2").StoreRegister(0).Push({PushValue::Null()}).Op(kEquals2).If("done2");
     a.Push({PushValue::Register(0)}).Op(kTrace).Jump("loop2");
     a.Label("done2");
-    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"c", "a", "second", "first", "shared"}));
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"a", "c", "shared", "second", "first"}));
 }
 
 // ---- exceptions ------------------------------------------------------------------------------
