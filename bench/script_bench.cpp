@@ -58,7 +58,8 @@ void ScriptLoop(benchmark::State& state) {
     std::string traced, reported;
     for (auto _ : state) {
         MoviePlayer p(movie, {.Trace = [&](const std::string& t) { traced = t; },
-                              .Report = [&](const std::string& t) { reported = t; }});
+                              .Report = [&](const std::string& t) { reported = t; },
+                              .Limits = std::nullopt});
         benchmark::DoNotOptimize(&p);
     }
     const char* expected[] = {"0", "2", "6"};  // o.v runs 0, 2, 6, 0, ...

@@ -38,7 +38,6 @@ std::pair<std::string, std::string> SplitVariable(const std::string& full) {
 MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output)
     : OnTrace(std::move(output.Trace)), OnReport(std::move(output.Report)), movie_(std::move(movie)) {
     if (!movie_) throw Error("No movie to play");
-    caseSensitive_ = movie_->Version >= 7;
     if (movie_->Background) background_ = *movie_->Background;
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
     if (output.Limits) vm_->Limit = *output.Limits;
@@ -167,8 +166,12 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
         } else if (const auto* background = std::get_if<BackgroundCommand>(&command)) {
             background_ = background->Color;
         } else if (const auto* actions = std::get_if<ActionsCommand>(&command)) {
-            if (queueActions && actions->Code && !actions->Code->Bytes.empty())
-                queue_.push_back({t.weak_from_this(), actions->Code});
+            if (queueActions && actions->Code && !actions->Code->Bytes.empty()) {
+                QueuedActions q;
+                q.Holder = t.weak_from_this();
+                q.Code = actions->Code;
+                queue_.push_back(std::move(q));
+            }
         } else if (const auto* init = std::get_if<InitActionsCommand>(&command)) {
             // Each runs once, the first time its frame is reached.
             if (init->Code && std::find(initDone_.begin(), initDone_.end(), init->Code.get()) == initDone_.end()) {
@@ -401,64 +404,11 @@ std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std
     return std::nullopt;
 }
 
-bool MoviePlayer::SameName(const std::string& a, const std::string& b) const {
-    if (caseSensitive_) return a == b;
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-std::string MoviePlayer::Key(const std::string& name) const {
-    if (caseSensitive_) return name;
-    return LowerAscii(name);
-}
-
 TimelineState* MoviePlayer::Resolve(TimelineState* from, const std::string& path) const {
-    if (path.empty()) return from;
-    TimelineState* cur = from;
-    auto step = [&](const std::string& part) -> bool {
-        if (part.empty() || part == "." || part == "this") return true;
-        if (part == "_root" || part == "_level0") {
-            cur = root_.get();
-            return true;
-        }
-        if (part == ".." || part == "_parent") {
-            auto parent = cur->Parent.lock();
-            cur = parent.get();  // the parent owns this instance: it outlives the call
-            return cur != nullptr;
-        }
-        for (const auto& entry : cur->Objects) {
-            const PlacedObject& o = entry.second;
-            if (o.Sprite && SameName(o.Name, part)) {
-                cur = o.Sprite.get();
-                return true;
-            }
-        }
-        return false;
-    };
-    size_t i = 0;
-    if (path[0] == '/') {
-        cur = root_.get();
-        i = 1;
-    }
-    while (i <= path.size()) {
-        size_t slash = path.find('/', i);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(i, slash - i);
-        if (part == ".." || part == ".") {
-            if (!step(part)) return nullptr;
-        } else {
-            // dot syntax inside a slash component: "_root.clip.inner"
-            size_t j = 0;
-            while (j <= part.size()) {
-                size_t dot = part.find('.', j);
-                if (dot == std::string::npos) dot = part.size();
-                if (!step(part.substr(j, dot - j))) return nullptr;
-                j = dot + 1;
-            }
-        }
-        i = slash + 1;
-    }
-    return cur;
+    if (!from || !from->Clip) return nullptr;
+    script::ClipObject* c = script::ResolveClipPath(*vm_, from->Clip, path);
+    if (!c) return nullptr;
+    return static_cast<TimelineClip*>(c)->Timeline().get();
 }
 
 const TimelineState* MoviePlayer::FindTimeline(const std::string& path) const {

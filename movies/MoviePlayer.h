@@ -191,8 +191,6 @@ private:
     void RunActions();
     std::optional<uint32_t> FindLabel(const TimelineState& t, const std::string& label) const;
     TimelineState* Resolve(TimelineState* from, const std::string& path) const;
-    std::string Key(const std::string& name) const;
-    bool SameName(const std::string& a, const std::string& b) const;
 
     int liveSprites_ = 0;  // before root_: outlives every instance
     std::shared_ptr<const Movie> movie_;
@@ -201,7 +199,6 @@ private:
     std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary_;
     Rgba background_{255, 255, 255, 255};
     bool loop_ = false;
-    bool caseSensitive_ = true;  // names and variables (movies before version 7 ignore case)
     uint64_t tick_ = 0;
     uint64_t instances_ = 0;  // objects placed so far (their automatic names count them)
     double clockMs_ = 0;

@@ -52,6 +52,9 @@ public:
     int NextHighestDepth() override;
     void SwapDepths(script::Vm& vm, const script::Value& target) override;
 
+    // The timeline this clip stands for; null once it is gone.
+    std::shared_ptr<TimelineState> Timeline() const { return state_.lock(); }
+
 private:
     std::shared_ptr<TimelineState> State() const { return state_.lock(); }
     PlacedObject* Placed();  // the object on the parent's list that holds this timeline

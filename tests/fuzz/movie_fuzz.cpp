@@ -24,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The scripts run as the show runs them; what they trace and what the player reports
     // about them are only counted.
     size_t traced = 0, reported = 0;
+    // Smaller limits than the show's, so that a runaway script costs a fraction of a
+    // second a frame.
+    kv::script::Limits limits;
+    limits.ActionsPerRun = 2'000'000;
+    limits.SecondsPerRun = 0.25;
     kv::movies::MoviePlayer player(movie, {[&](const std::string& text) { traced += text.size(); },
-                                           [&](const std::string&) { ++reported; }});
-    // The first frame's scripts ran within the machine's own limits; the later ones run
-    // within smaller ones, so that a runaway script costs a fraction of a second a frame.
-    player.Machine().Limit.ActionsPerRun = 2'000'000;
-    player.Machine().Limit.SecondsPerRun = 0.25;
+                                           [&](const std::string&) { ++reported; }, limits});
     kv::movies::FrameRenderer renderer;
     kv::Bitmap target(64, 48);
     const kv::Rect area{0, 0, 64, 48};

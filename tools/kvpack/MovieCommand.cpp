@@ -256,7 +256,7 @@ int TraceMovie(const ParsedArgs& args) {
         std::fputc('\n', stdout);
     };
     auto report = [&](const std::string& text) { Warn(name, text); };
-    kv::movies::MoviePlayer player(movie, {trace, report});
+    kv::movies::MoviePlayer player(movie, {trace, report, std::nullopt});
     player.SetLoop(true);
     for (uint32_t f = 1; f < frames; ++f) player.Advance();
     std::fflush(stdout);
