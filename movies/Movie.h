@@ -183,6 +183,8 @@ struct Movie {
     std::optional<Rgba> Background;    // the first SetBackgroundColor, if any
     Timeline Main;                     // one frame per ShowFrame; frames read before a fault
     bool ActionScript3 = false;        // FileAttributes says AS3: its code does not run
+    // ScriptLimits: the deepest nesting of calls the movie allows (0: not given).
+    uint16_t MaxRecursion = 0;
     // ExportAssets: the names scripts attach characters by (attachMovie).
     std::vector<std::pair<std::string, uint16_t>> Exports;
     // What of the movie the built-in player does not play, one short phrase each ("sound",

@@ -41,6 +41,8 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     if (movie_->Background) background_ = *movie_->Background;
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
     if (output.Limits) vm_->Limit = *output.Limits;
+    // A movie may ask for shallower recursion than the machine allows, never deeper.
+    if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);
     startMs_ = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());

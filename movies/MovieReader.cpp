@@ -32,6 +32,7 @@ enum Tag : uint16_t {
     kDoAction = 12,
     kDoInitAction = 59,
     kExportAssets = 56,
+    kScriptLimits = 65,
     kDefineFontInfo = 13,
     kDefineSound = 14,
     kStartSound = 15,
@@ -214,6 +215,9 @@ private:
                 return true;
             }
             case kFrameLabel: frame.Label = in.String(movie_.Version); return true;
+            case kScriptLimits:
+                movie_.MaxRecursion = in.U16();
+                return true;
             case kExportAssets: {
                 const uint16_t count = in.U16();
                 for (uint16_t i = 0; i < count && in.Remaining() > 0; ++i) {

@@ -271,7 +271,9 @@ void Vm::SetMember(const Value& target, std::string_view name, const Value& v) {
 }
 
 Vm::DepthGuard::DepthGuard(Vm& vm) : vm_(vm) {
-    if (vm.depth_ >= vm.Limit.CallDepth) vm.Abort("a script recursed too deeply (256 levels)");
+    // The running block is the first level.
+    if (vm.depth_ + 1 >= vm.Limit.CallDepth)
+        vm.Abort(Format("a script recursed too deeply (%d levels)", vm.Limit.CallDepth));
     ++vm.depth_;
 }
 
