@@ -18,4 +18,8 @@ void InitializeBroadcaster(Vm& vm, Object* target);
 // listener may remove itself). False when the source has no listener.
 bool Broadcast(Vm& vm, Object* source, std::string_view event, Args args = {});
 
+// The default onData of XML and LoadVars: the text received goes through the method
+// `parse` ("parseXML", "decode"), then onLoad(true); no text (a failed load) is onLoad(false).
+NativeFunction OnDataHandler(const char* parse);
+
 }  // namespace kv::script

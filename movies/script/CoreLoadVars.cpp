@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "movies/script/Broadcaster.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -87,6 +88,24 @@ Value Encode(Vm& vm, const Value& self, Args) {
 
 }  // namespace
 
+NativeFunction OnDataHandler(const char* parse) {
+    // What a finished load does with the text it received: undefined when it failed.
+    return [parse](Vm& vm, const Value& self, Args args) -> Value {
+        Object* o = self.AsObject();
+        if (!o) return Value();
+        if (args.empty() || args[0].IsUndefined()) {
+            const Value failed(false);
+            vm.CallMethod(self, "onLoad", Args(&failed, 1));
+            return Value();
+        }
+        vm.CallMethod(self, parse, args.subspan(0, 1));
+        o->Set(vm, "loaded", Value(true));
+        const Value ok(true);
+        vm.CallMethod(self, "onLoad", Args(&ok, 1));
+        return Value();
+    };
+}
+
 void InstallLoadVars(Vm& vm) {
     Object* proto = vm.New<Object>(vm.Protos.Object);
     FunctionObject* ctor = vm.NewClass([](Vm&, const Value&, Args) -> Value { return Value(); }, proto);
@@ -128,21 +147,7 @@ void InstallLoadVars(Vm& vm) {
         headers->Elements.insert(headers->Elements.end(), add.begin(), add.end());
         return Value();
     });
-    // What a finished load does with the text it received: undefined when it failed.
-    proto->DefineNative(vm, "onData", [](Vm& vm, const Value& self, Args args) -> Value {
-        Object* o = self.AsObject();
-        if (!o) return Value();
-        if (args.empty() || args[0].IsUndefined()) {
-            const Value failed(false);
-            vm.CallMethod(self, "onLoad", Args(&failed, 1));
-            return Value();
-        }
-        vm.CallMethod(self, "decode", args.subspan(0, 1));
-        o->Set(vm, "loaded", Value(true));
-        const Value ok(true);
-        vm.CallMethod(self, "onLoad", Args(&ok, 1));
-        return Value();
-    });
+    proto->DefineNative(vm, "onData", OnDataHandler("decode"));
 
     vm.Global->Define(vm, "LoadVars", Value(ctor));
 }

@@ -23,4 +23,14 @@ size_t StringLength(std::string_view utf8);
 // Whether every byte is ASCII (then bytes and units are one to one).
 bool IsAscii(std::string_view text);
 
+// White space as numbers in text may be surrounded by.
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// A digit's value in any radix up to 36; 99 for a character that is no digit.
+inline int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
 }  // namespace kv::script

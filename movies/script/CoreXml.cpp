@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Text.h"
+#include "movies/script/Broadcaster.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -613,21 +614,7 @@ void InstallXml(Vm& vm) {
     proto->DefineNative(vm, "getBytesLoaded", noCount);
     proto->DefineNative(vm, "getBytesTotal", noCount);
     proto->DefineNative(vm, "addRequestHeader", noCount);
-    // What a finished load does with the text it received: undefined when it failed.
-    proto->DefineNative(vm, "onData", [](Vm& vm, const Value& self, Args args) -> Value {
-        Object* o = self.AsObject();
-        if (!o) return Value();
-        if (args.empty() || args[0].IsUndefined()) {
-            const Value failed(false);
-            vm.CallMethod(self, "onLoad", Args(&failed, 1));
-            return Value();
-        }
-        vm.CallMethod(self, "parseXML", args.subspan(0, 1));
-        o->Set(vm, "loaded", Value(true));
-        const Value ok(true);
-        vm.CallMethod(self, "onLoad", Args(&ok, 1));
-        return Value();
-    });
+    proto->DefineNative(vm, "onData", OnDataHandler("parseXML"));
     vm.Global->Define(vm, "XML", Value(ctor));
 }
 

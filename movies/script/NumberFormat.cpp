@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "movies/script/CoreText.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -16,14 +17,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
 
 // "0x" and hex digits to the end: the low 32 bits, as a signed number. NaN when anything
 // else follows the prefix.
