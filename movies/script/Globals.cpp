@@ -29,6 +29,8 @@ void InstallObjectAndFunction(Vm& vm) {
     Object* functionProto = vm.New<Object>(objectProto);
     vm.Protos.Function = functionProto;
     Object* global = vm.New<Object>(nullptr);  // the global object has no prototype
+    global->DeleteProto();
+    objectProto->DeleteProto();
     vm.Global = global;
 
     // ---- Object ----
@@ -148,7 +150,9 @@ void InstallObjectAndFunction(Vm& vm) {
     FunctionObject* functionCtor = vm.NewClass(
         [](Vm& vm, const Value& self, Args args) -> Value {
             if (!args.empty()) return args[0];  // Function(f) is f
-            return Value(vm.NewObject());
+            Object* bare = vm.New<Object>(nullptr);  // with no prototype at all
+            bare->DeleteProto();
+            return Value(bare);
         },
         functionProto);
     global->Define(vm, "Function", Value(functionCtor));
@@ -312,6 +316,7 @@ ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path) {
         size_t slash = path.find('/', i);
         if (slash == std::string_view::npos) slash = path.size();
         std::string_view part = path.substr(i, slash - i);
+        if (part.empty() && slash < path.size()) return nullptr;  // "a//b": only a last slash may end empty
         if (part == ".." || part == ".") {
             if (!step(part)) return nullptr;
         } else {

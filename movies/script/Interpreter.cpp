@@ -222,7 +222,7 @@ struct Machine {
             return true;
         }
         if (vm.SameName(name, "super") && a.Locals && a.Version >= 6) {
-            out = SuperValue(Home);
+            out = a.SuperHidden ? Value() : SuperValue(Home);
             return true;
         }
         if (vm.SameName(name, "_global") && vm.Version() >= 6) {
@@ -254,8 +254,25 @@ struct Machine {
         return s->Target;
     }
 
+    // A variable a script made named _root, _parent or _global hides the built-in name.
+    bool ShadowedSpecial(std::string_view name, Value& out) {
+        if (name.size() < 5 || name[0] != '_') return false;
+        if (!vm.SameName(name, "_root") && !vm.SameName(name, "_parent") && !vm.SameName(name, "_global"))
+            return false;
+        for (Scope* s = a.Chain.get(); s; s = s->Parent.get()) {
+            Object* o = LinkObject(s);
+            Property* p = o ? o->FindOwn(vm, name) : nullptr;
+            if (p && !p->Virtual) {
+                out = p->Data;
+                return true;
+            }
+            if (p) return o->TryGetFor(vm, name, Value(o), out);
+        }
+        return false;
+    }
+
     bool LookupPlain(std::string_view name, Value& out) {
-        if (IsSpecial(name, out)) return true;
+        if (ShadowedSpecial(name, out) || IsSpecial(name, out)) return true;
         for (Scope* s = a.Chain.get(); s; s = s->Parent.get()) {
             Object* o = LinkObject(s);
             if (o && o->TryGetFor(vm, name, Value(o), out)) return true;
@@ -454,11 +471,28 @@ struct Machine {
                     return x.AsNumber() == y.AsNumber() || (std::isnan(x.AsNumber()) && std::isnan(y.AsNumber()));
                 case T::String: return x.AsString() == y.AsString();
                 case T::Boolean: return x.AsBoolean() == y.AsBoolean();
-                case T::Object: return x.AsObject() == y.AsObject();
+                case T::Object: {
+                    if (x.AsObject() == y.AsObject()) return true;
+                    // Version 5 compares two objects by their primitive values.
+                    if (a.Version >= 6) return false;
+                    Value px = NumberHint(x), py = NumberHint(y);
+                    if (px.IsObject() && py.IsObject()) return px.AsObject() == py.AsObject();
+                    return Equals2(px, py);
+                }
             }
         }
         if (x.IsNullish() && y.IsNullish()) return true;
-        if (x.IsNullish() || y.IsNullish()) return false;
+        // An object with neither valueOf nor toString (one without a prototype) becomes
+        // undefined, so it equals null and undefined.
+        if (x.IsNullish() || y.IsNullish()) {
+            const Value& o = x.IsObject() ? x : y;
+            if (!o.IsObject() || o.AsObject()->IsClip()) return false;
+            for (const char* name : {"valueOf", "toString"}) {
+                Object* f = o.AsObject()->Get(vm, name).AsObject();
+                if (f && f->IsFunction()) return false;
+            }
+            return true;
+        }
         if (tx == T::Number && ty == T::String) return x.AsNumber() == vm.ToNumber(y);
         if (tx == T::String && ty == T::Number) return vm.ToNumber(x) == y.AsNumber();
         if (tx == T::Boolean) return Equals2(Value(x.AsBoolean() ? 1.0 : 0.0), y);
@@ -507,7 +541,8 @@ struct Machine {
 
     [[gnu::noinline]] Value SuperValue(Object* home) {
         Object* selfObj = a.Self.AsObject();
-        Object* h = home ? home : (selfObj ? selfObj->Proto() : nullptr);
+        // A method found on the object itself has its prototype as home.
+        Object* h = home && home != selfObj ? home : (selfObj ? selfObj->Proto() : nullptr);
         Object* above = h ? h->Proto() : nullptr;
         return Value(vm.New<SuperObject>(above, a.Self, h));
     }
@@ -558,7 +593,9 @@ struct Machine {
                 Value nameValue = Pop();
                 Value obj = Pop();
                 std::vector<Value> args = PopArgs();
-                if (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty())) {
+                // No name (undefined, or one whose text is empty) calls the value itself.
+                Str name = nameValue.IsUndefined() ? Str() : vm.ToString(nameValue);
+                if (name.Text().empty()) {
                     if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
                         auto* so = static_cast<SuperObject*>(o);
                         Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
@@ -568,7 +605,6 @@ struct Machine {
                     }
                     return;
                 }
-                Str name = vm.ToString(nameValue);
                 if (Object* o = obj.AsObject(); o && dynamic_cast<SuperObject*>(o)) {
                     auto* so = static_cast<SuperObject*>(o);
                     Object* holder = so->Proto() ? so->Proto()->Holder(vm, name.Text()) : nullptr;
@@ -687,7 +723,7 @@ struct Machine {
                     Object* o = LinkObject(s);
                     if (o && o->HasOwn(vm, name.Text())) {
                         done = o->Delete(vm, name.Text());
-                        return;
+                        break;
                     }
                 }
                 if (!done && vm.Global->HasOwn(vm, name.Text())) done = vm.Global->Delete(vm, name.Text());
@@ -1022,9 +1058,10 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                     Push(Value(x / y));
                 break;
             }
-            case 0x0E: {  // Equals (numbers)
-                double x, y;
-                PopNumbers(x, y);
+            case 0x0E: {  // Equals (numbers); the right operand converts first
+                Value yv = Pop(), xv = Pop();
+                const double y = vm.ToNumber(yv);
+                const double x = vm.ToNumber(xv);
                 Push(Bool(x == y));
                 break;
             }
@@ -1548,21 +1585,18 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector
                    preloadSuper = fl & 0x10, suppressThis = fl & 0x02, preloadThis = fl & 0x01,
                    preloadGlobal = fl & 0x100;
         Machine inner{vm, call};
-        if (preloadThis) preload(call.Self);
+        // Suppressing `this` or `super` wins over preloading it: the register stays empty.
+        if (preloadThis) preload(suppressThis ? Value() : call.Self);
         if (preloadArguments) preload(Value(locals->ArgumentsArray(vm)));
-        if (preloadSuper) {
-            Value sup = inner.SuperValue(home);
-            preload(sup);
-        }
+        if (preloadSuper) preload(suppressSuper ? Value() : inner.SuperValue(home));
         if (preloadRoot) preload(f.Base ? Value(static_cast<Object*>(f.Base->RootClip())) : Value());
         if (preloadParent) {
-            ClipObject* p = f.Base ? f.Base->ParentClip() : nullptr;
-            preload(p ? Value(static_cast<Object*>(p)) : Value());
+            // A timeline with no parent fills no register: the next preload takes it.
+            if (ClipObject* p = f.Base ? f.Base->ParentClip() : nullptr) preload(Value(static_cast<Object*>(p)));
         }
         if (preloadGlobal) preload(Value(vm.Global));
         call.ThisHidden = preloadThis || suppressThis;
-        (void)suppressSuper;
-        (void)suppressThis;
+        call.SuperHidden = preloadSuper || suppressSuper;
         for (size_t i = 0; i < f.Params.size(); ++i) {
             Value v = i < passed.size() ? passed[i] : Value();
             const uint8_t r = f.Params[i].Register;

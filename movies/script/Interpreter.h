@@ -84,6 +84,7 @@ struct Activation {
     Object* Arguments = nullptr;
     int Version = 0;
     bool ThisHidden = false;  // DefineFunction2 put `this` in a register or suppressed it
+    bool SuperHidden = false;  // likewise `super`
 };
 
 // Calls a script function (FunctionObject with Script set).

@@ -133,6 +133,8 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
         if (o->GetLate(vm, name, out)) return true;
         o = o->proto_;
     }
+    // A chain that loops (a.__proto__ = a) stops the script, as the player does.
+    if (o) throw ScriptAbort{"a prototype chain is longer than 256 objects"};
     return false;
 }
 

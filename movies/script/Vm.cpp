@@ -43,6 +43,9 @@ uint32_t FoldCodePoint(uint32_t c) {
         const bool oddRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         return oddRange ? ((c & 1) ? c + 1 : c) : (c | 1);               // Latin Extended-A pairs
     }
+    // The digraphs with capital, title-case and small forms (DŽ Dž dž, LJ, NJ, DZ).
+    if (c >= 0x1C4 && c <= 0x1CC) return c - (c - 0x1C4) % 3 + 2;
+    if (c >= 0x1F1 && c <= 0x1F3) return 0x1F3;
     if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;           // Greek
     if (c >= 0x410 && c <= 0x42F) return c + 32;                         // Cyrillic
     if (c >= 0x400 && c <= 0x40F) return c + 80;
