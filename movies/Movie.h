@@ -183,6 +183,7 @@ struct Movie {
     std::optional<Rgba> Background;    // the first SetBackgroundColor, if any
     Timeline Main;                     // one frame per ShowFrame; frames read before a fault
     bool ActionScript3 = false;        // FileAttributes says AS3: its code does not run
+    bool UseNetwork = false;           // FileAttributes asks for network access rather than local files
     // ScriptLimits: the deepest nesting of calls the movie allows (0: not given).
     uint16_t MaxRecursion = 0;
     // ExportAssets: the names scripts attach characters by (attachMovie).

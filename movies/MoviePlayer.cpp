@@ -40,6 +40,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     if (!movie_) throw Error("No movie to play");
     if (movie_->Background) background_ = *movie_->Background;
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
+    vm_->UseNetwork = movie_->UseNetwork;
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.
     if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);

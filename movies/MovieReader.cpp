@@ -317,7 +317,11 @@ private:
                 break;
             }
             case kFileAttributes:
-                if (in.Remaining() > 0 && (in.U8() & 0x08)) movie_.ActionScript3 = true;
+                if (in.Remaining() > 0) {
+                    const uint8_t flags = in.U8();
+                    movie_.ActionScript3 = flags & 0x08;
+                    movie_.UseNetwork = flags & 0x01;
+                }
                 break;
             case kDoAbc:
             case kDoAbc2: NotPlayed("ActionScript 3 code"); break;

@@ -216,6 +216,9 @@ void InstallSystem(Vm& vm) {
     Object* security = vm.New<Object>(vm.Protos.Object);
     for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"})
         security->DefineNative(vm, name, Undefined);
+    security->DefineVirtual(vm, "sandboxType", vm.NewNative([](Vm& vm, const Value&, Args) -> Value {
+        return Value(Str(vm.UseNetwork ? "localWithNetwork" : "localWithFile"));
+    }), nullptr, kDontEnum);
     system->Define(vm, "security", Value(security));
 
     Object* ime = vm.New<Object>(vm.Protos.Object);

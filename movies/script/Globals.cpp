@@ -135,6 +135,9 @@ void InstallObjectAndFunction(Vm& vm) {
     objectCtor->DefineNative(vm, "registerClass", [](Vm& vm, const Value& self, Args args) -> Value {
         // Binds a library symbol to a class; the display side reads the table.
         if (args.size() < 2) return Value(false);
+        // The class is a function, or null to undo a registration.
+        Object* cls = args[1].AsObject();
+        if (!args[1].IsNull() && !(cls && cls->IsFunction())) return Value(false);
         Str name = vm.ToString(args[0]);
         Value table = vm.Global->Get(vm, "__registeredClasses");
         Object* t = table.AsObject();

@@ -283,7 +283,10 @@ struct Machine {
 
     // Where a variable path such as "a.b.c", "/a/b:c", "_root.x" points: the object that
     // holds the variable and the variable's name. False when the path names nothing.
-    [[gnu::noinline]] bool ResolvePath(const std::string& name, Object*& holder, std::string& var) {
+    // A write goes to the first scope whose path leads to an object; a read prefers the
+    // first whose path also holds the variable.
+    [[gnu::noinline]] bool ResolvePath(const std::string& name, Object*& holder, std::string& var,
+                                       bool forWrite = false) {
         const size_t colon = name.rfind(':');
         if (colon != std::string::npos) {
             ClipObject* c = ResolveClipPath(vm, TargetClip(), std::string_view(name).substr(0, colon));
@@ -341,7 +344,7 @@ struct Machine {
             Object* h = walk(found);
             if (!h) return false;
             if (!fallback) fallback = h;
-            if (h->Has(vm, var)) {
+            if (forWrite || h->Has(vm, var)) {
                 holder = h;
                 return true;
             }
@@ -388,7 +391,7 @@ struct Machine {
         if (HasPathSyntax(name)) {
             Object* holder = nullptr;
             std::string var;
-            if (ResolvePath(name, holder, var)) {
+            if (ResolvePath(name, holder, var, true)) {
                 if (!var.empty()) holder->Set(vm, var, v);
                 return;
             }
@@ -616,7 +619,7 @@ struct Machine {
                 Value fn;
                 if (Object* o = obj.AsObject()) {
                     holder = o->Holder(vm, name.Text());
-                    fn = o->GetFor(vm, name.Text(), obj);
+                    if (!o->TryGetFor(vm, name.Text(), obj, fn)) fn = vm.Unresolved(o, name.Text(), obj);
                 } else {
                     fn = vm.GetMember(obj, name.Text());
                 }
@@ -781,12 +784,11 @@ struct Machine {
                 bool aborted = false;
                 ScriptAbort abort;
                 try {
+                    // A try block that ends without a throw keeps what it pushed.
                     e = Run(tryStart, catchStart, out);
-                    // A try block that ends without a throw leaves the stack as it found it.
-                    if (vm.Stack().size() > stackBase) vm.Stack().resize(stackBase);
                 } catch (ScriptThrow& t) {
-                    // The values pushed before the throw stay on the stack.
-                    (void)stackBase;
+                    // A throw drops what the try block pushed (what it popped stays popped).
+                    if (vm.Stack().size() > stackBase) vm.Stack().resize(stackBase);
                     if (flags & 1) {
                         if (inRegister) {
                             if (catchRegister < a.Registers.size()) a.Registers[catchRegister] = t.Thrown;

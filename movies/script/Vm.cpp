@@ -29,6 +29,7 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
     InstallXml(*this);
     InstallLoadVars(*this);
     InstallSystem(*this);
+    InstallExternalInterface(*this);
     InstallMovieClip(*this);
     BeginRun();
 }
@@ -259,7 +260,11 @@ double Utf16Length(const std::string& s) {
 
 Value Vm::GetMember(const Value& target, std::string_view name) {
     switch (target.GetType()) {
-        case Value::Type::Object: return target.AsObject()->GetFor(*this, name, target);
+        case Value::Type::Object: {
+            Value out;
+            if (target.AsObject()->TryGetFor(*this, name, target, out)) return out;
+            return Unresolved(target.AsObject(), name, target);
+        }
         case Value::Type::String:
             if (name == "length") return Value(Utf16Length(target.AsString()));
             return Protos.String ? Protos.String->GetFor(*this, name, target) : Value();
@@ -267,6 +272,21 @@ Value Vm::GetMember(const Value& target, std::string_view name) {
         case Value::Type::Boolean: return Protos.Boolean ? Protos.Boolean->GetFor(*this, name, target) : Value();
         default: return Value();
     }
+}
+
+Value Vm::Unresolved(Object* o, std::string_view name, const Value& self) {
+    if (o->IsClip() || (name.size() == 9 && SameName(name, "__resolve"))) return Value();
+    for (int hops = 0; o && hops < 256; o = o->Proto(), ++hops) {
+        Property* p = o->FindOwn(*this, "__resolve");
+        if (!p) continue;
+        Value f = p->Virtual ? o->GetFor(*this, "__resolve", self) : p->Data;
+        Object* fo = f.AsObject();
+        if (fo && fo->IsFunction()) {
+            const Value arg{Str(name)};
+            return Call(f, self, Args(&arg, 1));
+        }
+    }
+    return Value();
 }
 
 void Vm::SetMember(const Value& target, std::string_view name, const Value& v) {

@@ -77,6 +77,8 @@ public:
     bool SameName(std::string_view a, std::string_view b) const;
     Host& GetHost() { return host_; }
     Limits Limit;
+    // The movie asked for network access rather than local files (System.security.sandboxType).
+    bool UseNetwork = false;
 
     // ---- objects ----
     template <class T, class... A>
@@ -119,6 +121,9 @@ public:
     // ---- members and calls ----
     // Reads a member of any value (primitives through their prototypes).
     Value GetMember(const Value& target, std::string_view name);
+    // A member no object along the chain holds: the first __resolve function along the
+    // chain, called with the name, answers it; undefined when there is none.
+    Value Unresolved(Object* o, std::string_view name, const Value& self);
     void SetMember(const Value& target, std::string_view name, const Value& v);
     Value Call(const Value& function, const Value& self, Args args);
     Value CallMethod(const Value& target, std::string_view name, Args args);
@@ -217,6 +222,7 @@ void InstallXml(Vm& vm);
 void InstallLoadVars(Vm& vm);
 void InstallSystem(Vm& vm);             // System.capabilities, Stage, Key, Mouse
 void InstallMovieClip(Vm& vm);
+void InstallExternalInterface(Vm& vm);  // flash.external.ExternalInterface
 
 // Names as movies before version 7 compare them: lower case, ASCII and the common
 // alphabets (Latin, Greek, Cyrillic).
