@@ -7,6 +7,7 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
+#include "movies/script/ArgList.h"
 #include "movies/script/Clip.h"
 #include "movies/script/Vm.h"
 
@@ -40,7 +41,7 @@ public:
 // calls never read it.
 class ActivationObject : public Object {
 public:
-    ActivationObject(std::vector<Value> args, Object* callee, Object* caller, bool withArguments)
+    ActivationObject(ArgList&& args, Object* callee, Object* caller, bool withArguments)
         : Object(nullptr), Args(std::move(args)), Callee(callee), Caller(caller), pending_(withArguments) {}
 
     bool GetSpecial(Vm& vm, std::string_view name, Value& out) override {
@@ -62,15 +63,29 @@ public:
         t.Mark(Caller);
     }
     Object* ArgumentsArray(Vm& vm) {
-        ArrayObject* arguments = vm.NewArray(Args);
+        ArrayObject* arguments = vm.NewArray(Args.ToVector());
         arguments->Define(vm, "callee", Value(Callee), kDontEnum);
         arguments->Define(vm, "caller", Caller ? Value(Caller) : Value::Null(), kDontEnum);
         return arguments;
     }
 
-    std::vector<Value> Args;
+    ArgList Args;
     Object* Callee;
     Object* Caller;
+
+    // Starts the object over for another call (see TakeActivation).
+    void Restart(ArgList&& args, Object* callee, Object* caller, bool withArguments) {
+        Args = std::move(args);
+        Callee = callee;
+        Caller = caller;
+        pending_ = withArguments;
+    }
+    void Finish() {
+        Clear(nullptr);
+        Args.clear();
+        Callee = Caller = nullptr;
+        pending_ = false;
+    }
 
 private:
     void Materialize(Vm& vm) {
@@ -80,20 +95,38 @@ private:
     bool pending_;
 };
 
-// Whether a function body holds a function definition, looking only at the records'
-// codes and lengths.
-bool BodyDefinesFunctions(const std::vector<uint8_t>& code, size_t start, size_t end) {
-    size_t pc = start;
-    while (pc < end && pc < code.size()) {
-        const uint8_t op = code[pc];
-        if (op == 0x9B || op == 0x8E) return true;
-        if (op >= 0x80) {
-            if (pc + 3 > code.size()) return false;
-            pc += 3 + (code[pc + 1] | (code[pc + 2] << 8));
-        } else {
-            ++pc;
-        }
+// The variables objects of calls whose bodies define no function. Nothing can hold such
+// an object past its call (no function captures the scope it is in), so when the call
+// ends it is emptied and kept for a later call rather than freed and made again.
+class SpareActivations {
+public:
+    ActivationObject* Take(ArgList&& args, Object* callee, Object* caller, bool withArguments) {
+        if (spare_.empty()) return new ActivationObject(std::move(args), callee, caller, withArguments);
+        ActivationObject* o = spare_.back().release();
+        spare_.pop_back();
+        o->Restart(std::move(args), callee, caller, withArguments);
+        return o;
     }
+    void Give(ActivationObject* o) {
+        std::unique_ptr<ActivationObject> owned(o);
+        owned->Finish();
+        if (spare_.size() < kKept) spare_.push_back(std::move(owned));
+    }
+
+private:
+    static constexpr size_t kKept = 32;
+    std::vector<std::unique_ptr<ActivationObject>> spare_;
+};
+
+thread_local SpareActivations spareActivations;
+
+// Whether running a function body may define a function. Every byte counts, not only
+// the records' codes: a jump may land inside another record's data, and running stays
+// within the body, so a definition can only start at a byte that holds its code.
+bool BodyDefinesFunctions(const std::vector<uint8_t>& code, size_t start, size_t end) {
+    end = std::min(end, code.size());
+    for (size_t pc = start; pc < end; ++pc)
+        if (code[pc] == 0x9B || code[pc] == 0x8E) return true;
     return false;
 }
 
@@ -105,29 +138,29 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t end, size_t pos) : data_(data), end_(end), pos_(pos) {}
     size_t Pos() const { return pos_; }
-    uint8_t U8() {
+    [[gnu::always_inline]] uint8_t U8() {
         if (pos_ + 1 > end_) throw BadCode{};
         return data_[pos_++];
     }
-    uint16_t U16() {
+    [[gnu::always_inline]] uint16_t U16() {
         if (pos_ + 2 > end_) throw BadCode{};
         uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
         pos_ += 2;
         return v;
     }
-    uint32_t U32() {
+    [[gnu::always_inline]] uint32_t U32() {
         if (pos_ + 4 > end_) throw BadCode{};
         uint32_t v = data_[pos_] | (data_[pos_ + 1] << 8) | (data_[pos_ + 2] << 16) | (uint32_t{data_[pos_ + 3]} << 24);
         pos_ += 4;
         return v;
     }
-    double F32() {
+    [[gnu::always_inline]] double F32() {
         uint32_t u = U32();
         float f;
         std::memcpy(&f, &u, 4);
         return f;
     }
-    double F64() {  // two little-endian words, the high word first
+    [[gnu::always_inline]] double F64() {  // two little-endian words, the high word first
         uint64_t hi = U32();
         uint64_t lo = U32();
         uint64_t u = (hi << 32) | lo;
@@ -179,15 +212,13 @@ struct Machine {
     Activation& a;
     Value returned;
 
-    std::vector<Value>& stack() { return vm.Stack(); }
+    ValueStack& stack() { return vm.Stack(); }
     size_t base = 0;
 
     [[gnu::always_inline]] Value Pop() {
         auto& s = vm.Stack();
         if (s.size() <= base) return Value();
-        Value v = std::move(s.back());
-        s.pop_back();
-        return v;
+        return s.Take();
     }
     [[gnu::always_inline]] void Push(Value v) { vm.Stack().push_back(std::move(v)); }
     // The clip a target names: a clip itself, or a path from the current target (an
@@ -209,9 +240,13 @@ struct Machine {
     ClipObject* TargetClip() { return a.Target; }
 
     // ---- variables ----
-    bool IsSpecial(std::string_view name, Value& out) {
-        if (name.empty() || (name[0] != '_' && name[0] != 't' && name[0] != 'T' && name[0] != 's' && name[0] != 'S'))
-            return false;
+    // Whether a name may be one IsSpecial answers (they all start with one of these).
+    static bool MaybeSpecial(std::string_view name) {
+        return !name.empty() &&
+               (name[0] == '_' || name[0] == 't' || name[0] == 'T' || name[0] == 's' || name[0] == 'S');
+    }
+    [[gnu::noinline]] bool IsSpecial(std::string_view name, Value& out) {
+        if (!MaybeSpecial(name)) return false;
         if (vm.SameName(name, "this")) {
             // A function that holds `this` in a register does not have it as a variable:
             // the name reaches the timeline's (movies from version 6) or nothing.
@@ -272,7 +307,7 @@ struct Machine {
     }
 
     bool LookupPlain(std::string_view name, Value& out) {
-        if (ShadowedSpecial(name, out) || IsSpecial(name, out)) return true;
+        if (MaybeSpecial(name) && (ShadowedSpecial(name, out) || IsSpecial(name, out))) return true;
         for (Scope* s = a.Chain.get(); s; s = s->Parent.get()) {
             Object* o = LinkObject(s);
             if (o && o->TryGetFor(vm, name, Value(o), out)) return true;
@@ -519,17 +554,17 @@ struct Machine {
     }
 
     // ---- calls ----
-    [[gnu::noinline]] std::vector<Value> PopArgs() {
+    [[gnu::noinline]] ArgList PopArgs() {
         double n = vm.ToNumber(Pop());
         size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
         count = std::min(count, vm.Stack().size() - base);
-        std::vector<Value> args;
+        ArgList args;
         args.reserve(count);
         for (size_t i = 0; i < count; ++i) args.push_back(Pop());
         return args;
     }
 
-    [[gnu::noinline]] Value CallWithHome(const Value& fn, const Value& self, std::vector<Value>&& args, Object* home) {
+    [[gnu::noinline]] Value CallWithHome(const Value& fn, const Value& self, ArgList&& args, Object* home) {
         Object* f = fn.AsObject();
         if (!f || !f->IsFunction()) return Value();
         auto* func = static_cast<FunctionObject*>(f);
@@ -540,7 +575,7 @@ struct Machine {
         return vm.Call(fn, self, args);
     }
 
-    Value CallScriptHome(FunctionObject* fn, const Value& self, std::vector<Value> args, Object* home);
+    Value CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& args, Object* home);
 
     [[gnu::noinline]] Value SuperValue(Object* home) {
         Object* selfObj = a.Self.AsObject();
@@ -553,11 +588,11 @@ struct Machine {
     // ---- actions kept out of the loop's frame ----
     [[gnu::noinline]] void OpCallFunction() {
                 Str name = vm.ToString(Pop());
-                std::vector<Value> args = PopArgs();
+                ArgList args = PopArgs();
                 Value fn;
                 Value self;
                 const std::string& n = name.Text();
-                if (vm.SameName(n, "super")) {
+                if ((n.size() == 5 || !vm.CaseSensitive()) && vm.SameName(n, "super")) {
                     Value sup = SuperValue(Home);
                     auto* so = static_cast<SuperObject*>(sup.AsObject());
                     Value ctor = so->Home ? so->Home->Get(vm, "__constructor__") : Value();
@@ -595,7 +630,7 @@ struct Machine {
     [[gnu::noinline]] void OpCallMethod() {
                 Value nameValue = Pop();
                 Value obj = Pop();
-                std::vector<Value> args = PopArgs();
+                ArgList args = PopArgs();
                 // No name (undefined, or one whose text is empty) calls the value itself.
                 Str name = nameValue.IsUndefined() ? Str() : vm.ToString(nameValue);
                 if (name.Text().empty()) {
@@ -629,7 +664,7 @@ struct Machine {
 
     [[gnu::noinline]] void OpNewObject() {
                 Str name = vm.ToString(Pop());
-                std::vector<Value> args = PopArgs();
+                ArgList args = PopArgs();
                 Value ctor = GetVariable(name.Text());
                 Push(vm.Construct(ctor, args));
                 return;
@@ -638,7 +673,7 @@ struct Machine {
     [[gnu::noinline]] void OpNewMethod() {
                 Value nameValue = Pop();
                 Value obj = Pop();
-                std::vector<Value> args = PopArgs();
+                ArgList args = PopArgs();
                 Value ctor = (nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsString().empty()))
                                  ? obj
                                  : vm.GetMember(obj, vm.ToString(nameValue).Text());
@@ -749,7 +784,7 @@ struct Machine {
 
     [[gnu::noinline]] void OpImplements() {
                 Value ctor = Pop();
-                std::vector<Value> interfaces = PopArgs();
+                ArgList interfaces = PopArgs();
                 Object* c = ctor.AsObject();
                 Object* proto = c ? c->Get(vm, "prototype").AsObject() : nullptr;
                 if (proto) {
@@ -1174,7 +1209,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x1C: {  // GetVariable
                 Value name = Pop();
-                Push(GetVariable(vm.ToString(name).Text()));
+                Push(GetVariable(name.IsString() ? name.AsString() : vm.ToString(name).Text()));
                 break;
             }
             case 0x1D: {  // SetVariable
@@ -1339,8 +1374,8 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             }
             case 0x42: {  // InitArray
-                std::vector<Value> items = PopArgs();
-                Push(Value(vm.NewArray(std::move(items))));
+                ArgList items = PopArgs();
+                Push(Value(vm.NewArray(items.TakeVector())));
                 break;
             }
             case 0x43: {  // InitObject
@@ -1521,7 +1556,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
     return Exit::End;
 }
 
-Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector<Value> args, Object* home) {
+Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& args, Object* home) {
     ScriptFunction& f = *fn->Script;
     Activation call;
     call.Body = f.Body;
@@ -1537,16 +1572,20 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, std::vector
     const bool suppressArguments = fl & 0x08, preloadArguments = fl & 0x04;
     // A call whose body defines no function cannot leak its variables: they live as long
     // as the call and are never the collector's.
-    std::optional<ActivationObject> owned;
+    struct Lease {
+        ActivationObject* Owned = nullptr;
+        ~Lease() {
+            if (Owned) spareActivations.Give(Owned);
+        }
+    } lease;
     ActivationObject* locals;
     const bool argumentsVariable = !f.Version2 || (!suppressArguments && !preloadArguments);
     if (f.DefinesFunctions) {
         locals = vm.New<ActivationObject>(std::move(args), fn, a.Callee, argumentsVariable);
     } else {
-        owned.emplace(std::move(args), fn, a.Callee, argumentsVariable);
-        locals = &*owned;
+        locals = lease.Owned = spareActivations.Take(std::move(args), fn, a.Callee, argumentsVariable);
     }
-    const std::vector<Value>& passed = locals->Args;
+    const ArgList& passed = locals->Args;
     call.Locals = locals;
     // The call's own link of the scope chain: on the stack unless a function defined in
     // the body may capture it.
@@ -1650,7 +1689,7 @@ Value CallScript(Vm& vm, Object* function, const Value& self, const Value* args,
     outer.Version = vm.Version();
     Machine m{vm, outer};
     m.base = vm.Stack().size();
-    std::vector<Value> list(args, args + count);
+    ArgList list(std::span<const Value>(args, count));
     try {
         return m.CallScriptHome(static_cast<FunctionObject*>(function), self, std::move(list), nullptr);
     } catch (const BadCode&) {

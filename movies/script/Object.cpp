@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "movies/script/Vm.h"
 
@@ -61,13 +62,49 @@ std::string Fold(std::string_view s, bool caseSensitive) {
 
 }  // namespace
 
-int Object::IndexOf(Vm& vm, std::string_view name) {
-    if (index_) {
-        auto it = index_->find(Fold(name, vm.CaseSensitive()));
-        return it == index_->end() ? -1 : static_cast<int>(it->second);
+namespace {
+
+// Vm::SameName without a call for what most lookups compare: names of other lengths or
+// first letters, and plain ASCII names.
+inline bool SameNameFast(Vm& vm, bool caseSensitive, const std::string& have, std::string_view want) {
+    if (caseSensitive) {
+        const size_t n = want.size();
+        if (have.size() != n) return false;
+        if (n <= 8) {
+            for (size_t i = 0; i < n; ++i)
+                if (have[i] != want[i]) return false;
+            return true;
+        }
+        return std::memcmp(have.data(), want.data(), n) == 0;
     }
-    for (size_t i = 0; i < props_.size(); ++i)
-        if (vm.SameName(props_[i].Name.Text(), name)) return static_cast<int>(i);
+    const size_t n = std::min(have.size(), want.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(have[i]), y = static_cast<unsigned char>(want[i]);
+        if ((x | y) >= 0x80) return vm.SameName(have, want);
+        if (Lower(static_cast<char>(x)) != Lower(static_cast<char>(y))) return false;
+    }
+    return have.size() == want.size();
+}
+
+}  // namespace
+
+namespace {
+
+[[gnu::noinline]] int IndexedLookup(const std::unordered_map<std::string, uint32_t>& index, std::string_view name,
+                                    bool caseSensitive) {
+    auto it = index.find(Fold(name, caseSensitive));
+    return it == index.end() ? -1 : static_cast<int>(it->second);
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline int Object::IndexOf(Vm& vm, std::string_view name) {
+    const bool caseSensitive = vm.CaseSensitive();
+    if (index_) return IndexedLookup(*index_, name, caseSensitive);
+    const Property* props = props_.data();
+    const size_t count = props_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (SameNameFast(vm, caseSensitive, props[i].Name.Text(), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -108,7 +145,11 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
             out = Value(o->proto_);
             return true;
         }
-        if (Property* p = o->FindOwn(vm, name)) {
+        // FindOwn, inlined: this is the lookup scripts run most.
+        const int index = o->IndexOf(vm, name);
+        Property* p = index >= 0 ? &o->props_[static_cast<size_t>(index)] : nullptr;
+        if (p && !VisibleInVersion(p->Flags, vm.Version())) p = nullptr;
+        if (p) {
             if (!p->Virtual) {
                 out = p->Data;
                 return true;
@@ -155,7 +196,7 @@ bool Object::HasOwn(Vm& vm, std::string_view name) {
 }
 
 void Object::Set(Vm& vm, std::string_view name, const Value& v) {
-    if (vm.SameName(name, "__proto__")) {
+    if ((name.size() == 9 || !vm.CaseSensitive()) && vm.SameName(name, "__proto__")) {
         Object* p = v.AsObject();
         if (p || v.IsNullish()) {
             proto_ = p;
@@ -164,7 +205,9 @@ void Object::Set(Vm& vm, std::string_view name, const Value& v) {
         return;
     }
     if (SetSpecial(vm, name, v)) return;
-    Property* own = FindOwn(vm, name);
+    const int index = IndexOf(vm, name);  // FindOwn, inlined
+    Property* own = index >= 0 ? &props_[static_cast<size_t>(index)] : nullptr;
+    if (own && !VisibleInVersion(own->Flags, vm.Version())) own = nullptr;
     // A virtual property along the chain takes the write through its setter.
     Property* setterHolder = own;
     if (!own) {
@@ -286,6 +329,15 @@ bool Object::Delete(Vm& vm, std::string_view name) {
     props_.erase(props_.begin() + i);
     if (index_) Reindex(vm);
     return true;
+}
+
+void Object::Clear(Object* proto) {
+    proto_ = proto;
+    protoSet_ = true;
+    props_.clear();
+    index_.reset();
+    Interfaces.clear();
+    Watchers.reset();
 }
 
 void Object::OwnKeys(Vm& vm, std::vector<Str>& out) {

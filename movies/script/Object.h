@@ -103,6 +103,9 @@ public:
     // The names a for..in lists of this object alone, in the player's order.
     virtual void OwnKeys(Vm& vm, std::vector<Str>& out);
     std::vector<Property>& Properties() { return props_; }
+    // Empties the object (properties, interfaces, watchers) and gives it this prototype,
+    // keeping its tables' memory: for objects that are reused rather than remade.
+    void Clear(Object* proto);
 
     // Special own members that are not in the property table (array elements and
     // length, a clip's _x and its children, ...): a subclass answers them here first.

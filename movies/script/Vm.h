@@ -16,6 +16,7 @@
 
 #include "movies/script/Object.h"
 #include "movies/script/Value.h"
+#include "movies/script/ValueStack.h"
 
 namespace kv::script {
 
@@ -185,7 +186,7 @@ public:
     void ReportOnce(const std::string& text);
 
     // The values the running code holds (its stack and registers): roots while it runs.
-    std::vector<Value>& Stack() { return stack_; }
+    ValueStack& Stack() { return stack_; }
 
 private:
     // Runs scripts from outside: a limit reached is reported (false), an uncaught
@@ -198,7 +199,7 @@ private:
     int version_;
     Host& host_;
     std::unique_ptr<Heap> heap_;
-    std::vector<Value> stack_;
+    ValueStack stack_;
     uint64_t actions_ = 0;
     uint64_t nextCheck_ = 0;
     std::chrono::steady_clock::time_point runStart_;

@@ -273,6 +273,74 @@ TEST(ScriptFunctions, ArgumentsAndRecursion) {
     EXPECT_EQ(RunScript(a, 7).Traces, Lines({"5", "xundefined", "3:q", "3628800"}));
 }
 
+TEST(ScriptFunctions, EachCallStartsWithFreshVariables) {
+    Asm a;
+    // function f(x) { trace(y); var y = x; trace(y); }  called twice
+    Asm f;
+    TraceVar(f, "y");
+    f.Push({"y"}).Get("x").Op(kDefineLocal);
+    TraceVar(f, "y");
+    a.Function("f", {"x"}, f);
+    CallFn(a, "f", {1}).Op(kPop);
+    CallFn(a, "f", {2}).Op(kPop);
+    // function g(p) { __proto__ = p; return q; }: a call's variables inherit from p for
+    // that call only; the next call (of any function) does not see q.
+    Asm g;
+    g.Push({"__proto__"}).Get("p").Op(kSetVariable);
+    g.Get("q").Op(kReturn);
+    a.Function("g", {"p"}, g);
+    Asm readQ;
+    readQ.Get("q").Op(kReturn);
+    a.Function("readQ", {}, readQ);
+    NewObj(a, "holder");
+    SetMem(a, "holder", "q", "from p");
+    a.Get("holder").Push({1, "g"}).Op(kCallFunction).Op(kTrace);
+    CallFn(a, "readQ").Op(kTrace);
+    // A call with many variables (an indexed table), then one that reads their names.
+    Asm many;
+    for (int i = 0; i < 16; ++i) many.Push({"v" + std::to_string(i), i}).Op(kDefineLocal);
+    many.Get("v15").Op(kReturn);
+    a.Function("many", {}, many);
+    Asm few;
+    few.Push({"w", "own"}).Op(kDefineLocal);
+    few.Get("v3").Push({":"}).Op(kAdd2).Get("w").Op(kAdd2).Op(kReturn);
+    a.Function("few", {}, few);
+    CallFn(a, "many").Op(kTrace);
+    CallFn(a, "few").Op(kTrace);
+    EXPECT_EQ(RunScript(a, 7).Traces,
+              Lines({"undefined", "1", "undefined", "2", "from p", "undefined", "15", "undefined:own"}));
+}
+
+TEST(ScriptFunctions, DeepCallsManyArgumentsAndLongStacks) {
+    Asm a;
+    // function sum(n) { var r = n; if (n > 0) r = n + sum(n - 1); return r; }: deeper than
+    // the calls whose variables are kept for reuse.
+    Asm sum;
+    sum.Push({"r"}).Get("n").Op(kDefineLocal);
+    sum.Get("n").Push({0}).Op(kGreater).Op(kNot).If("done");
+    sum.Push({"r"}).Get("n");
+    sum.Get("n").Push({1}).Op(kSubtract).Push({1, "sum"}).Op(kCallFunction);
+    sum.Op(kAdd2).Op(kSetVariable);
+    sum.Label("done").Get("r").Op(kReturn);
+    a.Function("sum", {"n"}, sum);
+    CallFn(a, "sum", {100}).Op(kTrace);
+    // Seven arguments, six of them named.
+    Asm six;
+    six.Get("a").Get("f").Op(kAdd2);
+    six.Get("arguments").Push({"length"}).Op(kGetMember).Op(kAdd2);
+    six.Get("arguments").Push({6}).Op(kGetMember).Op(kAdd2).Op(kReturn);
+    a.Function("six", {"a", "b", "c", "d", "e", "f"}, six);
+    CallFn(a, "six", {"A", "B", "C", "D", "E", "F", "G"}).Op(kTrace);
+    CallMeth(a, "Math", "max", {3, 9, 4, 1, 8, 2}).Op(kTrace);
+    // An array of 200 elements pushed at once.
+    for (int i = 199; i >= 0; --i) a.Push({"e" + std::to_string(i)});
+    a.Push({200}).Op(kInitArray).StoreRegister(1).Op(kPop);
+    a.Push({PushValue::Register(1), "length"}).Op(kGetMember).Op(kTrace);
+    a.Push({PushValue::Register(1), 0}).Op(kGetMember).Op(kTrace);
+    a.Push({PushValue::Register(1), 199}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"5050", "AF7G", "9", "200", "e0", "e199"}));
+}
+
 TEST(ScriptFunctions, DefineFunction2RegistersAndPreloads) {
     Asm a;
     // function2 sub(r1 = x, r2 = y) { return r1 - r2; }
@@ -668,6 +736,26 @@ TEST(ScriptMalformed, BadRecordsEndTheBlock) {
         p.Advance();
         EXPECT_EQ(p.Traces.back(), "next frame");
     }
+}
+
+TEST(ScriptMalformed, FunctionDefinedInsideARecordKeepsItsScope) {
+    // function outer() { var y = "kept"; then a jump into the data of an unknown record,
+    // which holds: function g() { return y; } _global.keep = g; return; }
+    // outer(); trace(keep());  g outlives the call and still sees its variables.
+    Asm inner;
+    inner.Get("y").Op(kReturn);
+    Asm hidden;
+    hidden.Function("g", {}, inner);
+    hidden.Get("_global").Push({"keep"}).Get("g").Op(kSetMember).Op(kReturn);
+    Asm outer;
+    outer.Push({"y", "kept"}).Op(kDefineLocal);
+    outer.Op(kJump, {3, 0});       // past the next record's header
+    outer.Op(0xFF, hidden.Body());  // an action the machine does not know: skipped as a whole
+    Asm a;
+    a.Function("outer", {}, outer);
+    CallFn(a, "outer").Op(kPop);
+    CallFn(a, "keep").Op(kTrace);
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"kept"}));
 }
 
 TEST(ScriptMalformed, ConstantPoolIndexOutOfRange) {
