@@ -67,11 +67,13 @@ std::string QuoteForScript(const std::string& s) {
     return out;
 }
 
-// The member `name` of `parent`, made as an empty object when it is missing.
+// The member `name` of `parent` whatever version may see it, made as an empty object
+// (seen from version 8 on, as the whole flash package is) when it is missing.
 Object* PackageMember(Vm& vm, Object* parent, std::string_view name) {
-    if (Object* o = parent->Get(vm, name).AsObject()) return o;
+    for (Property& p : parent->Properties())
+        if (p.Name.Text() == name && p.Data.IsObject()) return p.Data.AsObject();
     Object* o = vm.NewObject();
-    parent->Define(vm, name, Value(o), kDontEnum);
+    parent->Define(vm, name, Value(o), kDontEnum | kOnlyVersion8Up);
     return o;
 }
 

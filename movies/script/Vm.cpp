@@ -29,8 +29,9 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
     InstallXml(*this);
     InstallLoadVars(*this);
     InstallSystem(*this);
-    InstallExternalInterface(*this);
     InstallMovieClip(*this);
+    InstallGeom(*this);
+    InstallExternalInterface(*this);  // into the flash package InstallGeom made
     BeginRun();
 }
 
@@ -324,7 +325,7 @@ Value Vm::Construct(const Value& function, Args args) {
     if (fn->NativeConstruct) {
         DepthGuard guard(*this);
         Object* made = fn->NativeConstruct(*this, proto ? proto : Protos.Object, args);
-        return Value(made);
+        return made ? Value(made) : Value();  // a constructor may refuse its arguments
     }
     Object* o = New<Object>(proto ? proto : Protos.Object);
     o->Define(*this, "__constructor__", Value(fn), kDontEnum);

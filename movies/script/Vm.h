@@ -63,6 +63,7 @@ struct Limits {
     size_t StringBytes = size_t{16} << 20; // one string
     size_t ArrayLength = size_t{1} << 22;  // one array
     size_t Objects = 2'000'000;            // live objects
+    size_t PixelBytes = size_t{256} << 20; // all live bitmaps together
 };
 
 class Vm {
@@ -80,6 +81,7 @@ public:
     Limits Limit;
     // The movie asked for network access rather than local files (System.security.sandboxType).
     bool UseNetwork = false;
+    size_t PixelBytesInUse = 0;  // what live bitmaps hold (counted against Limit.PixelBytes)
 
     // ---- objects ----
     template <class T, class... A>
@@ -224,6 +226,7 @@ void InstallLoadVars(Vm& vm);
 void InstallSystem(Vm& vm);             // System.capabilities, Stage, Key, Mouse
 void InstallMovieClip(Vm& vm);
 void InstallExternalInterface(Vm& vm);  // flash.external.ExternalInterface
+void InstallGeom(Vm& vm);               // flash.geom and flash.display.BitmapData (version 8 on)
 
 // Names as movies before version 7 compare them: lower case, ASCII and the common
 // alphabets (Latin, Greek, Cyrillic).
