@@ -59,7 +59,10 @@ public:
         // (to no one here) and the show plays on, answering input between frames.
         script::Limits limits;
         limits.SecondsPerRun = 1.0;
-        player_ = std::make_unique<movies::MoviePlayer>(std::move(movie), movies::MoviePlayer::ScriptOutput{nullptr, nullptr, limits});
+        // Its scripts may load the movies and files of its folder.
+        player_ = std::make_unique<movies::MoviePlayer>(
+            std::move(movie),
+            movies::MoviePlayer::ScriptOutput{nullptr, nullptr, limits, std::filesystem::path(path)});
         StartClock();
         Redraw();
     }

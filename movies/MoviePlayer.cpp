@@ -9,7 +9,9 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
+#include "movies/MovieLoader.h"
 #include "movies/TimelineClip.h"
+#include "movies/script/Broadcaster.h"
 
 namespace kv::movies {
 
@@ -49,6 +51,16 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
                                        .count());
     root_ = std::make_shared<TimelineState>();
     root_->Frames = &movie_->Main;
+    root_->Source = std::make_shared<PlayedMovie>();
+    root_->Source->Data = movie_;
+    if (!output.MovieFile.empty()) {
+        loader_ = std::make_unique<MovieLoader>(output.MovieFile.parent_path());
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(output.MovieFile, ec);
+        if (!ec) root_->Source->Bytes = static_cast<size_t>(size);
+    } else {
+        loader_ = std::make_unique<MovieLoader>();
+    }
     AttachClip(*root_);
     longestTimeline_ = movie_->FrameCount();
     for (const Frame& f : movie_->Main.Frames)
@@ -64,6 +76,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
 MoviePlayer::~MoviePlayer() {
     // The clips' objects go with the machine; the timelines must not point at them after.
     root_.reset();
+    levels_.clear();
 }
 
 double MoviePlayer::FrameMs() const {
@@ -90,7 +103,11 @@ double MoviePlayer::LocalOffsetMinutes(double utcMs) {
     return std::difftime(std::mktime(&local), std::mktime(&utc)) / 60.0;
 }
 
-script::ClipObject* MoviePlayer::Level(int n) { return n == 0 && root_ ? root_->Clip : nullptr; }
+script::ClipObject* MoviePlayer::Level(int n) {
+    if (n == 0) return root_ ? root_->Clip : nullptr;
+    auto it = levels_.find(n);
+    return it == levels_.end() ? nullptr : it->second->Clip;
+}
 
 void MoviePlayer::Trace(const std::string& text) {
     if (OnTrace) OnTrace(text);
@@ -108,12 +125,18 @@ void MoviePlayer::MarkClips(script::Tracer& t, const TimelineState& s) {
 
 void MoviePlayer::TraceRoots(script::Tracer& t) {
     if (root_) MarkClips(t, *root_);
+    for (const auto& [n, level] : levels_) MarkClips(t, *level);
+    for (const PendingLoad& l : loads_) {
+        t.Mark(l.Receiver);
+        t.Mark(l.Target);
+    }
 }
 
 const std::shared_ptr<const Character>& MoviePlayer::FindCharacter(uint16_t id) const {
     static const std::shared_ptr<const Character> none;
-    auto it = dictionary_.find(id);
-    return it == dictionary_.end() ? none : it->second;
+    const auto& dictionary = root_->Source->Dictionary;
+    auto it = dictionary.find(id);
+    return it == dictionary.end() ? none : it->second;
 }
 
 void MoviePlayer::Advance() {
@@ -124,10 +147,25 @@ void MoviePlayer::Advance() {
     // timeline last: their frame actions run in that order.
     // Enter-frame handlers run before the frame actions of the frames reached.
     std::vector<QueuedActions> enter;
-    QueueEnterFrame(enter, *root_);
-    StepSprites(*root_);
-    TimelineState& root = *root_;
+    // Each level's main timeline after its children: its onEnterFrame too.
+    std::vector<std::shared_ptr<TimelineState>> levels{root_};
+    for (const auto& [n, level] : levels_) levels.push_back(level);
+    for (const std::shared_ptr<TimelineState>& level : levels) {
+        QueueEnterFrame(enter, *level);
+        QueueEvent(enter, level, nullptr, ClipAction::EnterFrame, "onEnterFrame");
+        StepSprites(*level);
+        StepMain(*level);
+    }
+    queue_.insert(queue_.begin(), std::make_move_iterator(enter.begin()), std::make_move_iterator(enter.end()));
+    // Content loaded for this tick comes in after the timelines moved: its first frame
+    // is not stepped over.
+    FinishLoads();
+    RunActions();
+}
+
+void MoviePlayer::StepMain(TimelineState& root) {
     const uint32_t n = root.FrameCount();
+    if (root.BornTick == tick_ && &root != root_.get()) return;
     if (root.Playing && n > 0) {
         if (root.Current + 1 < n) {
             ApplyFrame(root, root.Current + 1, true, nullptr);
@@ -138,8 +176,6 @@ void MoviePlayer::Advance() {
             root.Playing = false;
         }
     }
-    queue_.insert(queue_.begin(), std::make_move_iterator(enter.begin()), std::make_move_iterator(enter.end()));
-    RunActions();
 }
 
 void MoviePlayer::GotoFrame(uint32_t n) {
@@ -159,9 +195,9 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
     for (const FrameCommand& command : f.Commands) {
         if (const auto* define = std::get_if<DefineCommand>(&command)) {
             if (define->Body)
-                dictionary_[define->Id] = define->Body;
+                t.Source->Dictionary[define->Id] = define->Body;
             else
-                dictionary_.erase(define->Id);
+                t.Source->Dictionary.erase(define->Id);
         } else if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(t, *place, reuse);
         } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
@@ -190,7 +226,10 @@ void MoviePlayer::ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions
 
 void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse) {
     std::shared_ptr<const Character> body;
-    if (cmd.CharacterId) body = FindCharacter(*cmd.CharacterId);
+    if (cmd.CharacterId) {
+        auto it = t.Source->Dictionary.find(*cmd.CharacterId);
+        if (it != t.Source->Dictionary.end()) body = it->second;
+    }
 
     auto apply = [&](PlacedObject& o) {
         if (cmd.Placement && !o.ScriptControlled) o.Placement = *cmd.Placement;
@@ -260,13 +299,14 @@ std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, con
     s->Parent = parent.weak_from_this();
     s->Nesting = parent.Nesting + 1;
     s->BornTick = tick_;
+    s->Source = parent.Source;
     s->liveCount_ = &liveSprites_;
     ++liveSprites_;
     AttachClip(*s);
     // A class registered for the character's export name: the clip is its instance, made
     // by its constructor before the clip's first actions run.
     if (id != 0) {
-        for (const auto& [name, exported] : movie_->Exports) {
+        for (const auto& [name, exported] : parent.Source->Data->Exports) {
             if (exported != id) continue;
             script::Object* table = vm_->Global->Get(*vm_, "__registeredClasses").AsObject();
             script::Value cls = table ? table->Get(*vm_, name) : script::Value();
@@ -340,7 +380,7 @@ void MoviePlayer::Goto(TimelineState& t, uint32_t frame) {
 void MoviePlayer::Rebuild(TimelineState& t, uint32_t frame) {
     DisplayList before = std::move(t.Objects);
     t.Objects.clear();
-    if (&t == root_.get()) dictionary_.clear();
+    if (t.Frames == &t.Source->Data->Main) t.Source->Dictionary.clear();
     for (uint32_t f = 0; f <= frame; ++f) ApplyFrame(t, f, f == frame, &before);
 }
 
@@ -386,7 +426,7 @@ void MoviePlayer::RunActions() {
 bool MoviePlayer::RunQueued(QueuedActions& q) {
     std::shared_ptr<TimelineState> holder = q.Holder.lock();
     if (!holder || !holder->Clip) return true;  // removed before its actions ran
-    if (!q.Keep && holder != root_ && holder->Parent.expired()) return true;
+    if (!q.Keep && holder->Nesting != 0 && holder->Parent.expired()) return true;
     if (q.Code) return vm_->RunCode(q.Code, holder->Clip);
     script::Value self(static_cast<script::Object*>(holder->Clip));
     script::Value f = q.Function;
@@ -440,6 +480,354 @@ std::optional<std::string> MoviePlayer::Variable(const TimelineState& owner, con
     } catch (const script::ScriptThrow&) {
         return std::nullopt;
     }
+}
+
+}  // namespace kv::movies
+
+// ---- loading: loadMovie, loadVariables, LoadVars / XML, MovieClipLoader ----
+
+namespace kv::movies {
+
+namespace {
+
+// "_level3" -> 3; -1 when the name is not a level's.
+int LevelNumber(std::string_view name) {
+    if (name.size() <= 6 || script::FoldName(name.substr(0, 6)) != "_level") return -1;
+    int n = 0;
+    for (char c : name.substr(6)) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+        if (n > 100000) return -1;
+    }
+    return n;
+}
+
+// The loaded text as scripts get it: without a UTF-8 byte order mark.
+std::string LoadedText(const std::vector<uint8_t>& bytes) {
+    size_t start = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start = 3;
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+}
+
+bool IsMovieFile(const std::vector<uint8_t>& b) {
+    return b.size() >= 3 && b[1] == 'W' && b[2] == 'S' && (b[0] == 'F' || b[0] == 'C' || b[0] == 'Z');
+}
+
+bool IsPictureFile(const std::vector<uint8_t>& b) {
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return true;                  // JPEG
+    if (b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return true;      // PNG
+    return b.size() >= 6 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8';                // GIF
+}
+
+}  // namespace
+
+void MoviePlayer::GetUrl(script::ClipObject* from, const std::string& url, const std::string& target, int method) {
+    const bool variables = (method & 0x80) != 0;
+    const bool toClip = (method & 0x40) != 0;
+    PendingLoad l;
+    l.Url = url;
+    if (toClip) {
+        if (!LoadTarget(from, script::Value(target), l)) return;
+    } else {
+        // Another target is a browser window: nothing to do here.
+        l.Level = LevelNumber(target);
+        if (l.Level < 0) return;
+    }
+    l.What = variables ? PendingLoad::Kind::Variables : url.empty() ? PendingLoad::Kind::Unload : PendingLoad::Kind::Movie;
+    StartLoad(std::move(l));
+}
+
+bool MoviePlayer::LoadTarget(script::ClipObject* from, const script::Value& target, PendingLoad& into) {
+    script::ClipObject* clip = nullptr;
+    if (script::Object* o = target.AsObject(); o && o->IsClip()) {
+        clip = static_cast<script::ClipObject*>(o);
+    } else {
+        const std::string path = vm_->ToString(target).Text();
+        if (const int level = LevelNumber(path); level >= 0) {
+            into.Level = level;
+            return true;
+        }
+        if (path.empty()) return false;
+        clip = script::ResolveClipPath(*vm_, from ? from : root_->Clip, path);
+    }
+    auto* timelineClip = dynamic_cast<TimelineClip*>(clip);
+    std::shared_ptr<TimelineState> t = timelineClip ? timelineClip->Timeline() : nullptr;
+    if (!t) return false;
+    if (t->Nesting == 0)
+        into.Level = t->Level;
+    else
+        into.Clip = t;
+    return true;
+}
+
+void MoviePlayer::StartLoad(PendingLoad load) {
+    load.AskedTick = tick_;
+    // A movie asked into a place replaces one asked there before and not come yet.
+    if (load.What == PendingLoad::Kind::Movie || load.What == PendingLoad::Kind::Unload) {
+        auto same = [&](const PendingLoad& l) {
+            if (l.What != PendingLoad::Kind::Movie && l.What != PendingLoad::Kind::Unload) return false;
+            if (l.Receiver || l.Level != load.Level) return false;
+            return l.Level >= 0 || l.Clip.lock() == load.Clip.lock();
+        };
+        loads_.erase(std::remove_if(loads_.begin(), loads_.end(), same), loads_.end());
+    }
+    // A script that asks again and again keeps a bounded list.
+    constexpr size_t kMaxPending = 256;
+    if (loads_.size() >= kMaxPending) {
+        vm_->ReportOnce("the movie asks for too many loads at once; the later ones are dropped");
+        return;
+    }
+    loads_.push_back(std::move(load));
+}
+
+bool MoviePlayer::LoadData(script::Object* receiver, const std::string& url) {
+    if (!receiver) return false;
+    PendingLoad l;
+    l.What = PendingLoad::Kind::Data;
+    l.Url = url;
+    l.Receiver = receiver;
+    StartLoad(std::move(l));
+    return true;
+}
+
+bool MoviePlayer::LoadClip(script::Object* loader, const script::Value& target, const std::string& url) {
+    PendingLoad l;
+    l.What = PendingLoad::Kind::Movie;
+    l.Url = url;
+    l.Receiver = loader;
+    if (!LoadTarget(root_->Clip, target, l)) return false;
+    l.Target = target.AsObject() ? target : script::Value();
+    StartLoad(std::move(l));
+    return true;
+}
+
+bool MoviePlayer::UnloadClip(const script::Value& target) {
+    PendingLoad l;
+    l.What = PendingLoad::Kind::Unload;
+    if (!LoadTarget(root_->Clip, target, l)) return false;
+    // The clip empties at once.
+    Unload(l);
+    return true;
+}
+
+bool MoviePlayer::ClipMovie(script::ClipObject* clip, double& bytes, int& version) {
+    auto* timelineClip = dynamic_cast<TimelineClip*>(clip);
+    std::shared_ptr<TimelineState> t = timelineClip ? timelineClip->Timeline() : nullptr;
+    if (!t || !t->Source || !t->Source->Data) return false;
+    bytes = static_cast<double>(t->Source->Bytes);
+    version = t->Source->Data->Version;
+    return true;
+}
+
+std::shared_ptr<TimelineState> MoviePlayer::LevelTimeline(int n, bool make) {
+    if (n == 0) return root_;
+    auto it = levels_.find(n);
+    if (it != levels_.end()) return it->second;
+    if (!make) return nullptr;
+    auto t = std::make_shared<TimelineState>();
+    t->Level = n;
+    t->Depth = static_cast<uint16_t>(std::min(n, 65535));
+    t->BornTick = tick_;
+    t->Source = std::make_shared<PlayedMovie>();
+    t->Source->Data = std::make_shared<const Movie>();
+    t->Frames = &t->Source->Data->Main;
+    AttachClip(*t);
+    levels_[n] = t;
+    return t;
+}
+
+void MoviePlayer::QueueNative(std::function<void(script::Vm&)> f) {
+    QueuedActions q;
+    q.Holder = root_;
+    q.Function = script::Value(vm_->NewNative([f = std::move(f)](script::Vm& vm, const script::Value&, script::Args) {
+        f(vm);
+        return script::Value();
+    }));
+    queue_.push_back(std::move(q));
+}
+
+void MoviePlayer::FinishLoads() {
+    if (loads_.empty()) return;
+    std::vector<PendingLoad> due, later;
+    for (PendingLoad& l : loads_) (l.AskedTick < tick_ ? due : later).push_back(std::move(l));
+    loads_ = std::move(later);
+    // What a tick reads is bounded: the rest waits for the next ticks.
+    constexpr size_t kBytesPerTick = size_t{128} << 20;
+    size_t read = 0;
+    for (PendingLoad& l : due) {
+        if (read >= kBytesPerTick) {
+            loads_.push_back(std::move(l));
+            continue;
+        }
+        read += FinishLoad(l);
+    }
+}
+
+void MoviePlayer::ReplaceContent(TimelineState& t, std::shared_ptr<PlayedMovie> movie, bool keepVariables) {
+    // The children go with their unload handlers; the clip's variables and handlers go.
+    std::vector<uint16_t> depths;
+    for (const auto& entry : t.Objects) depths.push_back(entry.first);
+    for (uint16_t d : depths) RemoveObject(t, d);
+    if (t.Clip && !keepVariables) {
+        // The clip's unload handlers run for the old content, then its variables go.
+        std::shared_ptr<TimelineState> self = t.shared_from_this();
+        std::shared_ptr<const std::vector<ClipAction>> actions;
+        if (auto parent = t.Parent.lock()) {
+            auto it = parent->Objects.find(t.Depth);
+            if (it != parent->Objects.end() && it->second.Sprite == self) actions = it->second.ClipActions;
+        }
+        QueueEvent(queue_, self, actions, ClipAction::Unload, "onUnload");
+        script::Object* clip = t.Clip;
+        script::Object* proto = vm_->Protos.MovieClip;
+        QueueNative([clip, proto](script::Vm& vm) {
+            std::vector<std::string> names;
+            for (script::Property& p : clip->Properties()) {
+                p.Flags = 0;
+                names.push_back(p.Name.Text());
+            }
+            for (const std::string& name : names) clip->Delete(vm, name);
+            clip->SetProto(proto);
+        });
+    }
+    const bool loaded = movie != nullptr;
+    if (!movie) {
+        movie = std::make_shared<PlayedMovie>();
+        movie->Data = std::make_shared<const Movie>();
+    }
+    t.Source = std::move(movie);
+    t.Frames = &t.Source->Data->Main;
+    t.Current = 0;
+    t.Playing = true;
+    t.BornTick = tick_;
+    longestTimeline_ = std::max<uint64_t>(longestTimeline_, t.FrameCount());
+    // A clip's load handlers run again for its new content, before its first actions.
+    if (auto parent = t.Parent.lock(); parent && loaded) {
+        auto it = parent->Objects.find(t.Depth);
+        if (it != parent->Objects.end() && it->second.Sprite.get() == &t)
+            QueueEvent(queue_, it->second.Sprite, it->second.ClipActions, ClipAction::Load, nullptr);
+    }
+    if (t.FrameCount() > 0) ApplyFrame(t, 0, true, nullptr);
+}
+
+void MoviePlayer::Unload(PendingLoad& load) {
+    if (load.Level > 0) {
+        auto it = levels_.find(load.Level);
+        if (it == levels_.end()) return;
+        std::shared_ptr<TimelineState> level = it->second;
+        levels_.erase(it);
+        ReplaceContent(*level, nullptr);
+        return;
+    }
+    std::shared_ptr<TimelineState> t = load.Level == 0 ? root_ : load.Clip.lock();
+    if (t) ReplaceContent(*t, nullptr);
+}
+
+size_t MoviePlayer::FinishLoad(PendingLoad& load) {
+    using Kind = PendingLoad::Kind;
+    if (load.What == Kind::Unload) {
+        Unload(load);
+        return 0;
+    }
+    MovieLoader::Result read;
+    if (load.Stage == 0) read = loader_->Read(load.Url);
+    if (read.Ok && read.Bytes.size() > vm_->Limit.StringBytes && load.What != Kind::Movie) {
+        read.Ok = false;
+        read.Error = "cannot load " + load.Url + ": too large";
+    }
+    if (load.What == Kind::Data) {
+        script::Object* receiver = load.Receiver;
+        std::optional<std::string> text;
+        if (read.Ok) text = LoadedText(read.Bytes);
+        QueueNative([receiver, text](script::Vm& vm) {
+            const script::Value arg = text ? script::Value(*text) : script::Value();
+            vm.CallMethod(script::Value(receiver), "onData", script::Args(&arg, 1));
+        });
+        return read.Bytes.size();
+    }
+    if (load.What == Kind::Variables) {
+        if (!read.Ok) return 0;
+        std::shared_ptr<TimelineState> t = load.Level >= 0 ? LevelTimeline(load.Level, true) : load.Clip.lock();
+        if (!t || !t->Clip) return 0;
+        const std::string text = LoadedText(read.Bytes);
+        script::Object* clip = t->Clip;
+        QueueNative([clip, text](script::Vm& vm) { script::DecodeVariables(vm, clip, text); });
+        std::shared_ptr<const std::vector<ClipAction>> actions;
+        if (auto parent = t->Parent.lock()) {
+            auto it = parent->Objects.find(t->Depth);
+            if (it != parent->Objects.end() && it->second.Sprite == t) actions = it->second.ClipActions;
+        }
+        QueueEvent(queue_, t, actions, ClipAction::Data, "onData");
+        return read.Bytes.size();
+    }
+
+    // A movie or a picture.
+    std::shared_ptr<PlayedMovie> movie;
+    if (read.Ok && load.Stage == 0) {
+        try {
+            movie = std::make_shared<PlayedMovie>();
+            if (IsMovieFile(read.Bytes)) {
+                movie->Data = std::make_shared<const Movie>(ReadMovie(read.Bytes, load.Url));
+            } else if (IsPictureFile(read.Bytes)) {
+                movie->Data = std::make_shared<const Movie>();  // shown as an empty clip
+            } else {
+                movie.reset();
+                read.Error = "cannot load " + load.Url + ": not a movie or a picture";
+            }
+        } catch (const Error& e) {
+            movie.reset();
+            read.Error = e.what();
+        }
+        if (movie) {
+            movie->Url = load.Url;
+            movie->Bytes = read.Bytes.size();
+        }
+    } else if (load.Stage == 1) {
+        movie = load.Loaded;
+    }
+    if (!movie) vm_->ReportOnce(read.Error);
+
+    std::shared_ptr<TimelineState> t;
+    if (movie) t = load.Level >= 0 ? LevelTimeline(load.Level, true) : load.Clip.lock();
+    script::Object* loader = load.Receiver;
+    if (!loader) {
+        if (t) ReplaceContent(*t, movie);
+        return read.Bytes.size();
+    }
+
+    // MovieClipLoader: start and progress in the first tick, then complete, the content
+    // and init after its first frame's actions in the next.
+    script::Value target = load.Target;
+    if (target.IsUndefined() && t && t->Clip) target = script::Value(static_cast<script::Object*>(t->Clip));
+    auto broadcast = [this, loader](const char* event, std::vector<script::Value> args) {
+        // Through the loader's broadcastMessage, which a script may have replaced.
+        args.insert(args.begin(), script::Value(event));
+        QueueNative([loader, args](script::Vm& vm) {
+            vm.CallMethod(script::Value(loader), "broadcastMessage", script::Args(args.data(), args.size()));
+        });
+    };
+    if (!movie || !t) {
+        broadcast("onLoadError", {target, script::Value("URLNotFound")});
+        return read.Bytes.size();
+    }
+    if (load.Stage == 0) {
+        ReplaceContent(*t, nullptr);
+        const double bytes = static_cast<double>(movie->Bytes);
+        broadcast("onLoadStart", {target});
+        broadcast("onLoadProgress", {target, script::Value(bytes), script::Value(bytes)});
+        load.Stage = 1;
+        load.Loaded = movie;
+        load.Clip = t;
+        load.Level = -1;
+        load.Target = target;
+        load.AskedTick = tick_;
+        loads_.push_back(std::move(load));
+        return read.Bytes.size();
+    }
+    // The variables set since the start stay.
+    broadcast("onLoadComplete", {target, script::Value(0.0)});
+    ReplaceContent(*t, movie, true);
+    broadcast("onLoadInit", {target});
+    return read.Bytes.size();
 }
 
 }  // namespace kv::movies

@@ -8,6 +8,7 @@
 // placed sprite plays its own timeline one frame (looping at its end), and last the
 // actions of the frames reached run, in the order their frames were reached.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,16 @@
 namespace kv::movies {
 
 struct TimelineState;
+class MovieLoader;
+
+// A movie the player plays (the first one or one a script loaded) with the characters its
+// frames have defined so far: its timelines look characters up here.
+struct PlayedMovie {
+    std::shared_ptr<const Movie> Data;
+    std::unordered_map<uint16_t, std::shared_ptr<const Character>> Dictionary;
+    std::string Url;
+    size_t Bytes = 0;  // the size of its file
+};
 
 // An object on a display list.
 struct PlacedObject {
@@ -59,6 +70,8 @@ struct TimelineState : std::enable_shared_from_this<TimelineState> {
     script::ClipObject* Clip = nullptr;   // the clip scripts see (its variables are its properties)
     int Nesting = 0;                      // 0 for the main timeline
     uint64_t BornTick = 0;                // the tick that placed it: it does not step in that tick
+    std::shared_ptr<PlayedMovie> Source;  // the movie whose characters it places
+    int Level = 0;                        // for a level's main timeline: its number
 
     TimelineState() = default;
     TimelineState(const TimelineState&) = delete;
@@ -91,6 +104,9 @@ public:
         std::function<void(const std::string&)> Trace;
         std::function<void(const std::string&)> Report;
         std::optional<script::Limits> Limits;  // the machine's limits, from the first frame on
+        // The file the movie was read from: its scripts load the files of its folder
+        // (loadMovie, loadVariables, ...). Empty: every load fails.
+        std::filesystem::path MovieFile;
     };
     // Shows the first frame: its commands are carried out and its actions run.
     explicit MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output = {});
@@ -140,9 +156,11 @@ public:
     Rgba Background() const { return background_; }
 
     const TimelineState& Root() const { return *root_; }
+    // The main timelines of the levels above 0 (movies loaded into _level1 ...), by level.
+    const std::map<int, std::shared_ptr<TimelineState>>& Levels() const { return levels_; }
     // The character bound to id now; null when the id is free.
     const std::shared_ptr<const Character>& FindCharacter(uint16_t id) const;
-    size_t DictionarySize() const { return dictionary_.size(); }
+    size_t DictionarySize() const { return root_->Source->Dictionary.size(); }
     // The sprite instances alive now.
     int SpriteInstances() const { return liveSprites_; }
 
@@ -180,6 +198,45 @@ private:
     void MarkClips(script::Tracer& t, const TimelineState& s);
     void AttachClip(TimelineState& t);
 
+    // ---- loading (MoviePlayer.cpp's loading part) ----
+    struct PendingLoad {
+        enum class Kind { Movie, Variables, Data, Unload } What = Kind::Movie;
+        std::string Url;
+        std::weak_ptr<TimelineState> Clip;    // the clip it goes into
+        int Level = -1;                       // or the level it goes into (-1: a clip)
+        script::Object* Receiver = nullptr;   // LoadVars / XML, or the MovieClipLoader
+        script::Value Target;                 // what the loader's events name
+        uint64_t AskedTick = 0;
+        int Stage = 0;                        // a clip loader's: 0 not started, 1 started
+        std::shared_ptr<PlayedMovie> Loaded;  // read, not shown yet
+        bool Failed = false;
+    };
+    void GetUrl(script::ClipObject* from, const std::string& url, const std::string& target, int method) override;
+    bool LoadData(script::Object* receiver, const std::string& url) override;
+    bool LoadClip(script::Object* loader, const script::Value& target, const std::string& url) override;
+    bool UnloadClip(const script::Value& target) override;
+    bool ClipMovie(script::ClipObject* clip, double& bytes, int& version) override;
+    // The main timeline of a level, made empty when missing and `make` is set.
+    std::shared_ptr<TimelineState> LevelTimeline(int n, bool make);
+    // Where a load's content goes: the clip a path or clip names, or a level ("_level2").
+    bool LoadTarget(script::ClipObject* from, const script::Value& target, PendingLoad& into);
+    void StartLoad(PendingLoad load);
+    // Carries out the loads asked for before this tick.
+    void FinishLoads();
+    // Returns the bytes it read.
+    size_t FinishLoad(PendingLoad& load);
+    // The timeline shows a loaded movie from its first frame (the clip keeps its name,
+    // depth and placement; its children go, and its variables unless kept). Null movie:
+    // emptied.
+    void ReplaceContent(TimelineState& t, std::shared_ptr<PlayedMovie> movie, bool keepVariables = false);
+    void Unload(PendingLoad& load);
+    // Runs a native step as a queued action, after the actions queued before it.
+    void QueueNative(std::function<void(script::Vm&)> f);
+    void StepMain(TimelineState& root);
+    std::unique_ptr<MovieLoader> loader_;
+    std::map<int, std::shared_ptr<TimelineState>> levels_;  // levels above 0
+    std::vector<PendingLoad> loads_;
+
     void ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse);
     void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
     std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body, uint16_t id = 0,
@@ -196,7 +253,6 @@ private:
     std::shared_ptr<const Movie> movie_;
     std::unique_ptr<script::Vm> vm_;  // before root_: the clips live in its heap
     std::shared_ptr<TimelineState> root_;
-    std::unordered_map<uint16_t, std::shared_ptr<const Character>> dictionary_;
     Rgba background_{255, 255, 255, 255};
     bool loop_ = false;
     uint64_t tick_ = 0;

@@ -37,7 +37,24 @@ script::ClipObject* TimelineClip::ParentClip() {
     return parent ? parent->Clip : nullptr;
 }
 
-script::ClipObject* TimelineClip::RootClip() { return player_.root_->Clip; }
+script::ClipObject* TimelineClip::RootClip() {
+    script::ClipObject* c = this;
+    for (int guard = 0; guard <= MoviePlayer::kMaxNesting + 1; ++guard) {
+        script::ClipObject* p = c->ParentClip();
+        if (!p) {
+            // a level's main timeline; a clip taken off its list answers for level 0
+            auto s = static_cast<TimelineClip*>(c)->State();
+            return s && s->Nesting == 0 ? c : player_.root_->Clip;
+        }
+        c = p;
+    }
+    return player_.root_->Clip;
+}
+
+int TimelineClip::Level() {
+    auto root = static_cast<TimelineClip*>(RootClip())->State();
+    return root ? root->Level : 0;
+}
 
 script::ClipObject* TimelineClip::Child(script::Vm& vm, std::string_view name) {
     auto s = State();
@@ -60,8 +77,9 @@ int TimelineClip::Depth() {
 std::string TimelineClip::TargetPath() {
     std::vector<std::string> names;
     for (script::ClipObject* c = this; c && c->ParentClip(); c = c->ParentClip()) names.push_back(c->InstanceName());
-    if (names.empty()) return "/";
-    std::string out;
+    const int level = Level();
+    if (names.empty()) return level ? "_level" + std::to_string(level) : "/";
+    std::string out = level ? "_level" + std::to_string(level) : "";
     for (size_t i = names.size(); i-- > 0;) out += "/" + names[i];
     return out;
 }
@@ -69,7 +87,7 @@ std::string TimelineClip::TargetPath() {
 std::string TimelineClip::DotPath() {
     std::vector<std::string> names;
     for (script::ClipObject* c = this; c && c->ParentClip(); c = c->ParentClip()) names.push_back(c->InstanceName());
-    std::string out = "_level0";
+    std::string out = "_level" + std::to_string(Level());
     for (size_t i = names.size(); i-- > 0;) out += "." + names[i];
     return out;
 }
@@ -291,10 +309,12 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
         }();
         body = empty;
     } else {
-        for (const auto& [n, exported] : player_.movie_->Exports)
+        const PlayedMovie& source = *s->Source;
+        for (const auto& [n, exported] : source.Data->Exports)
             if (vm.SameName(n, exportName)) {
                 id = exported;
-                body = player_.FindCharacter(exported);
+                auto it = source.Dictionary.find(exported);
+                if (it != source.Dictionary.end()) body = it->second;
                 break;
             }
         if (!body || !std::holds_alternative<Sprite>(body->Body)) return nullptr;

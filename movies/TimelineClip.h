@@ -23,7 +23,7 @@ public:
     script::ClipObject* ParentClip() override;
     script::ClipObject* Child(script::Vm& vm, std::string_view name) override;
     script::ClipObject* RootClip() override;
-    int Level() override { return 0; }
+    int Level() override;
     std::string TargetPath() override;
     std::string DotPath() override;
     bool Removed() override;

@@ -22,4 +22,9 @@ bool Broadcast(Vm& vm, Object* source, std::string_view event, Args args = {});
 // `parse` ("parseXML", "decode"), then onLoad(true); no text (a failed load) is onLoad(false).
 NativeFunction OnDataHandler(const char* parse);
 
+// Sets the variables of form-encoded text ("a=1&b=two%20words") on `target`, as strings.
+void DecodeVariables(Vm& vm, Object* target, std::string_view text);
+// load(url) of XML and LoadVars: asks the player for the file; false when it refuses.
+Value LoadThroughHost(Vm& vm, const Value& self, Args args);
+
 }  // namespace kv::script

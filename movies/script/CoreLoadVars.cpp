@@ -53,18 +53,7 @@ Value Decode(Vm& vm, const Value& self, Args args) {
     Object* target = self.AsObject();
     if (!target || args.empty()) return Value();
     const Str source = vm.ToString(args[0]);
-    std::string_view text = source.Text();
-    while (!text.empty()) {
-        const size_t amp = text.find('&');
-        const std::string_view pair = text.substr(0, amp);
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-        if (pair.empty()) continue;
-        const size_t eq = pair.find('=');
-        const std::string name = Unescape(pair.substr(0, eq));
-        if (name.empty()) continue;
-        const std::string value = eq == std::string_view::npos ? std::string() : Unescape(pair.substr(eq + 1));
-        target->Set(vm, name, Value(value));
-    }
+    DecodeVariables(vm, target, source.Text());
     return Value();
 }
 
@@ -87,6 +76,28 @@ Value Encode(Vm& vm, const Value& self, Args) {
 }
 
 }  // namespace
+
+void DecodeVariables(Vm& vm, Object* target, std::string_view text) {
+    while (!text.empty()) {
+        const size_t amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        const std::string name = Unescape(pair.substr(0, eq));
+        if (name.empty()) continue;
+        const std::string value = eq == std::string_view::npos ? std::string() : Unescape(pair.substr(eq + 1));
+        target->Set(vm, name, Value(value));
+    }
+}
+
+Value LoadThroughHost(Vm& vm, const Value& self, Args args) {
+    Object* o = self.AsObject();
+    if (!o || args.empty()) return Value(false);
+    const Str url = vm.ToString(args[0]);
+    o->Set(vm, "loaded", Value(false));
+    return Value(vm.GetHost().LoadData(o, url.Text()));
+}
 
 NativeFunction OnDataHandler(const char* parse) {
     // What a finished load does with the text it received: undefined when it failed.
@@ -113,14 +124,16 @@ void InstallLoadVars(Vm& vm) {
     proto->Define(vm, "contentType", Value("application/x-www-form-urlencoded"));
     proto->DefineNative(vm, "decode", Decode);
     proto->DefineNative(vm, "toString", Encode);
-    // Loading and sending start here once the player can fetch a URL for a script; until
-    // then every request fails at once, as a request to an unreachable address does, and
-    // nothing is called back.
+    // Loading reads a file beside the movie: onData gets its text on a later frame.
+    // Sending goes nowhere: nothing here answers a request.
     auto refuse = [](Vm&, const Value&, Args) -> Value { return Value(false); };
-    proto->DefineNative(vm, "load", refuse);
+    proto->DefineNative(vm, "load", LoadThroughHost);
     proto->DefineNative(vm, "send", refuse);
-    proto->DefineNative(vm, "sendAndLoad", refuse);
-    // Byte counts exist once a load has started, and none can start yet.
+    // sendAndLoad(url, receiver): the receiver gets what the URL answers.
+    proto->DefineNative(vm, "sendAndLoad", [](Vm& vm, const Value&, Args args) -> Value {
+        if (args.size() < 2 || !args[1].AsObject()) return Value(false);
+        return LoadThroughHost(vm, args[1], args.subspan(0, 1));
+    });
     auto noCount = [](Vm&, const Value&, Args) -> Value { return Value(); };
     proto->DefineNative(vm, "getBytesLoaded", noCount);
     proto->DefineNative(vm, "getBytesTotal", noCount);

@@ -604,12 +604,15 @@ void InstallXml(Vm& vm) {
     proto->DefineNative(vm, "createTextNode", [nodeProto](Vm& vm, const Value&, Args args) -> Value {
         return Value(NewNode(vm, nodeProto, kText, args.empty() ? Value::Null() : TextOrNull(vm, args[0])));
     });
-    // Loading and sending start here once the player can fetch a URL for a script; until
-    // then every request fails at once and nothing is called back.
+    // Loading reads a file beside the movie (onData gets its text on a later frame);
+    // sending goes nowhere.
     auto refuse = [](Vm&, const Value&, Args) -> Value { return Value(false); };
-    proto->DefineNative(vm, "load", refuse);
+    proto->DefineNative(vm, "load", LoadThroughHost);
     proto->DefineNative(vm, "send", refuse);
-    proto->DefineNative(vm, "sendAndLoad", refuse);
+    proto->DefineNative(vm, "sendAndLoad", [](Vm& vm, const Value&, Args args) -> Value {
+        if (args.size() < 2 || !args[1].AsObject()) return Value(false);
+        return LoadThroughHost(vm, args[1], args.subspan(0, 1));
+    });
     auto noCount = [](Vm&, const Value&, Args) -> Value { return Value(); };
     proto->DefineNative(vm, "getBytesLoaded", noCount);
     proto->DefineNative(vm, "getBytesTotal", noCount);

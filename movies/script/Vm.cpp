@@ -32,6 +32,7 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
     InstallMovieClip(*this);
     InstallGeom(*this);
     InstallExternalInterface(*this);  // into the flash package InstallGeom made
+    InstallLoader(*this);
     BeginRun();
 }
 

@@ -42,6 +42,16 @@ public:
     virtual void Report(const std::string& text) = 0;
     // getURL / loadMovie / loadVariables: the player decides what it allows.
     virtual void GetUrl(ClipObject* from, const std::string& url, const std::string& target, int method) {}
+    // LoadVars.load, XML.load: the text of the file is given to receiver.onData on a later
+    // frame (undefined when it cannot be had). False when the request is refused at once.
+    virtual bool LoadData(Object* receiver, const std::string& url) { return false; }
+    // MovieClipLoader: loads `url` into the clip or level `target` names, `loader`
+    // broadcasting the load's events; unloads a target. False when the target names nothing.
+    virtual bool LoadClip(Object* loader, const Value& target, const std::string& url) { return false; }
+    virtual bool UnloadClip(const Value& target) { return false; }
+    // The size of the file of the movie a clip shows and that movie's version; false
+    // when none is known.
+    virtual bool ClipMovie(ClipObject* clip, double& bytes, int& version) { return false; }
     // Marks the objects the player holds (its clips, its event handlers).
     virtual void TraceRoots(Tracer& t) {}
 };
@@ -227,6 +237,7 @@ void InstallSystem(Vm& vm);             // System.capabilities, Stage, Key, Mous
 void InstallMovieClip(Vm& vm);
 void InstallExternalInterface(Vm& vm);  // flash.external.ExternalInterface
 void InstallGeom(Vm& vm);               // flash.geom and flash.display.BitmapData (version 8 on)
+void InstallLoader(Vm& vm);             // MovieClipLoader, MovieClip's loading methods
 
 // Names as movies before version 7 compare them: lower case, ASCII and the common
 // alphabets (Latin, Greek, Cyrillic).

@@ -256,7 +256,8 @@ int TraceMovie(const ParsedArgs& args) {
         std::fputc('\n', stdout);
     };
     auto report = [&](const std::string& text) { Warn(name, text); };
-    kv::movies::MoviePlayer player(movie, {trace, report, std::nullopt});
+    // The movie's scripts may load the files beside it.
+    kv::movies::MoviePlayer player(movie, {trace, report, std::nullopt, fs::absolute(moviePath)});
     player.SetLoop(true);
     for (uint32_t f = 1; f < frames; ++f) player.Advance();
     std::fflush(stdout);

@@ -1,0 +1,285 @@
+// Loading files by scripts: movies into levels and clips, variables, LoadVars and
+// MovieClipLoader, read from a folder the test writes; and what the loader refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movies/MovieLoader.h"
+#include "tests/unit/TempDir.h"
+#include "tests/unit/movies/ScriptFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv::test::swf;
+using namespace kv::test::script;
+using kv::movies::MovieLoader;
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void WriteFile(const fs::path& file, const Bytes& bytes) {
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
+// A one-frame movie whose frame runs `a`.
+Bytes OneFrameMovie(const Asm& a, uint8_t version = 8) {
+    return Movie({DoAction(a), ShowFrame(), EndTag()}, {.Version = version, .DeclaredFrames = 1});
+}
+
+// A player over a movie of these tags that loads from a fresh folder.
+struct LoadPlayer {
+    kv::test::TempDir Dir;
+    TextLines Traces, Reports;
+    std::unique_ptr<kv::movies::MoviePlayer> Player;
+
+    void Start(const std::vector<Bytes>& tags, uint8_t version = 8) {
+        Player = std::make_unique<kv::movies::MoviePlayer>(
+            ScriptMovie(tags, version),
+            kv::movies::MoviePlayer::ScriptOutput{[this](const std::string& s) { Traces.push_back(s); },
+                                                  [this](const std::string& s) { Reports.push_back(s); },
+                                                  std::nullopt, Dir.path() / "main.swf"});
+    }
+    void Advance(int n) {
+        for (int i = 0; i < n; ++i) Player->Advance();
+    }
+};
+
+// Pushes the arguments (the last first) and their count.
+Asm& PushArgs(Asm& a, const std::vector<PushValue>& args) {
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    return a.Push({static_cast<int>(args.size())});
+}
+// object.method(args...), its result on the stack: `object` is a variable path.
+Asm& CallMeth(Asm& a, const std::string& object, const std::string& method, const std::vector<PushValue>& args = {}) {
+    return PushArgs(a, args).Get(object).Push({method}).Op(kCallMethod);
+}
+// object.member = value
+Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
+    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
+}
+// trace(object.member)
+Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
+    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
+}
+// name = new Ctor()
+Asm& NewObj(Asm& a, const std::string& name, const std::string& ctor = "Object") {
+    return a.Push({name, 0, ctor}).Op(kNewObject).Op(kSetVariable);
+}
+
+// getURL2: loadMovie / loadVariables with the url and target pushed.
+Asm& GetUrl2(Asm& a, const std::string& url, const std::string& target, uint8_t flags) {
+    return a.Push({url, target}).Op(kGetUrl2, {flags});
+}
+
+// object.name = function (params) { body }
+Asm& SetMethod(Asm& a, const std::string& object, const std::string& name, const std::vector<std::string>& params,
+               const Asm& body) {
+    a.Get(object).Push({name});
+    return a.Function("", params, body).Op(kSetMember);
+}
+
+// ---- what the loader reads ----------------------------------------------------------------
+
+TEST(MovieLoaderFiles, ReadsOnlyRegularFilesInsideItsFolder) {
+    kv::test::TempDir dir;
+    fs::create_directories(dir.path() / "show" / "sub");
+    WriteFile(dir.path() / "show" / "a b.txt", std::string("x=1"));
+    WriteFile(dir.path() / "show" / "sub" / "c.txt", std::string("y=2"));
+    WriteFile(dir.path() / "outside.txt", std::string("secret"));
+    std::error_code ec;
+    fs::create_symlink(dir.path() / "outside.txt", dir.path() / "show" / "link.txt", ec);
+    const bool haveLink = !ec;
+
+    const MovieLoader loader(dir.path() / "show");
+    struct Case {
+        std::string Url;
+        const char* Content;  // null: refused
+    };
+    const std::string inside = (dir.path() / "show" / "sub" / "c.txt").generic_string();
+    const std::vector<Case> cases = {
+        {"a%20b.txt", "x=1"},
+        {"a b.txt?v=2#top", "x=1"},
+        {"sub/c.txt", "y=2"},
+        {"sub/../a b.txt", "x=1"},
+        {"file://" + inside, "y=2"},
+        {"../outside.txt", nullptr},
+        {"sub/../../outside.txt", nullptr},
+        {(dir.path() / "outside.txt").generic_string(), nullptr},
+        {"file://" + (dir.path() / "outside.txt").generic_string(), nullptr},
+        {"http://example.invalid/a.txt", nullptr},
+        {"https://example.invalid/a.txt", nullptr},
+        {"ftp://example.invalid/a.txt", nullptr},
+        {"sub", nullptr},
+        {"missing.txt", nullptr},
+        {"", nullptr},
+        {"a%00b.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Url);
+        const MovieLoader::Result r = loader.Read(c.Url);
+        EXPECT_EQ(r.Ok, c.Content != nullptr);
+        if (c.Content) {
+            EXPECT_EQ(std::string(r.Bytes.begin(), r.Bytes.end()), c.Content);
+        } else {
+            EXPECT_FALSE(r.Error.empty());
+        }
+    }
+    if (haveLink) {
+        EXPECT_FALSE(loader.Read("link.txt").Ok) << "a link out of the folder is not followed";
+    }
+
+    EXPECT_FALSE(MovieLoader().Read("a b.txt").Ok) << "no folder: nothing loads";
+
+    // A file past the cap (sparse, so cheap to make) is not read.
+    const fs::path big = dir.path() / "show" / "big.bin";
+    WriteFile(big, std::string());
+    fs::resize_file(big, MovieLoader::kMaxFileBytes + 1);
+    EXPECT_FALSE(loader.Read("big.bin").Ok);
+}
+
+// ---- variables ----------------------------------------------------------------------------
+
+TEST(LoadScript, LoadVariablesSetsTheClipsVariablesOnALaterFrame) {
+    LoadPlayer p;
+    WriteFile(p.Dir.path() / "vars.txt", std::string("\xEF\xBB\xBFgreeting=Hurray&two=two%20words+here&=skipped"));
+    Asm a;
+    GetUrl2(a, "vars.txt", "mc", 0xC0);
+    TraceMem(a, "mc", "greeting");
+    Asm body;
+    body.Trace("data");
+    SetMethod(a, "mc", "onData", {}, body);
+    Asm check;
+    TraceMem(check, "mc", "greeting");
+    TraceMem(check, "mc", "two");
+    std::vector<Bytes> tags = WithClip(a);
+    tags.pop_back();
+    for (const Bytes& t : {ShowFrame(), DoAction(check), ShowFrame(), EndTag()}) tags.push_back(t);
+    p.Start(tags);
+    EXPECT_EQ(p.Traces, Lines({"undefined"})) << "nothing arrives in the frame that asks";
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"undefined", "data", "Hurray", "two words here"}));
+}
+
+TEST(LoadScript, LoadVarsCallsOnLoadWithTheOutcome) {
+    LoadPlayer p;
+    WriteFile(p.Dir.path() / "data.txt", std::string("name=kestrel&n=3"));
+    Asm a;
+    int n = 0;
+    for (const char* url : {"data.txt", "missing.txt", "http://example.invalid/data.txt", "../data.txt"}) {
+        const std::string v = "lv" + std::to_string(n++);
+        NewObj(a, v, "LoadVars");
+        Asm body;
+        body.Push({std::string(url) + " "}).Get("ok").Op(kAdd2).Push({" "}).Op(kAdd2).Get("this").Push({"name"});
+        body.Op(kGetMember).Op(kAdd2).Op(kTrace);
+        SetMethod(a, v, "onLoad", {"ok"}, body);
+        CallMeth(a, v, "load", {url}).Op(kTrace);
+    }
+    p.Start({DoAction(a), ShowFrame(), EndTag()});
+    EXPECT_EQ(p.Traces, Lines({"true", "true", "true", "true"})) << "each request is taken";
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"true", "true", "true", "true", "data.txt true kestrel", "missing.txt false undefined",
+                               "http://example.invalid/data.txt false undefined", "../data.txt false undefined"}));
+}
+
+// ---- movies -------------------------------------------------------------------------------
+
+TEST(LoadScript, LoadMovieNumPlaysTheMovieInALevelAndUnloadRemovesIt) {
+    LoadPlayer p;
+    Asm child;
+    child.Trace("child");
+    child.Get("this").Op(kTrace);
+    child.Set("inChild", 1);
+    WriteFile(p.Dir.path() / "child.swf", OneFrameMovie(child, 6));
+    Asm a;
+    a.Push({"child.swf", "_level1"}).Op(kGetUrl2, {0x00});
+    a.Get("_level1").Op(kTrace);
+    Asm check;
+    check.Get("_level1").Op(kTrace);
+    check.Get("_level1.inChild").Op(kTrace);
+    check.Get("inChild").Op(kTrace);
+    a.Push({"", "_level1"}).Op(kGetUrl2, {0x00});  // asked after: the load is replaced by the unload
+    Asm reload;
+    reload.Push({"child.swf", "_level1"}).Op(kGetUrl2, {0x00});
+    Asm unload;
+    unload.Push({"", "_level1"}).Op(kGetUrl2, {0x00});
+    unload.Get("_level1").Op(kTrace);
+    p.Start({DoAction(a), ShowFrame(), ShowFrame(), DoAction(reload), ShowFrame(), ShowFrame(), DoAction(check),
+             DoAction(unload), ShowFrame(), DoAction(check), ShowFrame(), EndTag()});
+    p.Advance(5);
+    EXPECT_EQ(p.Traces, Lines({"undefined", "child", "_level1", "_level1", "1", "undefined", "_level1", "undefined",
+                               "undefined", "undefined"}));
+    EXPECT_EQ(p.Player->Levels().size(), 0u);
+}
+
+TEST(LoadScript, LoadMovieIntoAClipKeepsItsPlaceAndDropsItsVariables) {
+    LoadPlayer p;
+    // The loaded movie places its own character 1 (a clip named "inner"), which must not
+    // be confused with the loading movie's character 1.
+    std::vector<Bytes> childTags;
+    {
+        Bytes body = BitWriter().U16(1).U16(1).Data();
+        for (const Bytes& t : {ShowFrame(), EndTag()}) body.insert(body.end(), t.begin(), t.end());
+        Asm a;
+        a.Trace("child");
+        childTags = {Tag(kDefineSprite, body), Place({.Depth = 5, .Id = 1, .Name = "inner"}), DoAction(a), ShowFrame(),
+                     EndTag()};
+    }
+    WriteFile(p.Dir.path() / "child.swf", Movie(childTags, {.Version = 8, .DeclaredFrames = 1}));
+    Asm a;
+    SetMem(a, "mc", "_x", 40);
+    SetMem(a, "mc", "note", "old");
+    CallMeth(a, "mc", "loadMovie", {"child.swf"}).Op(kPop);
+    Asm check;
+    for (const char* m : {"_name", "_x", "note", "inner"}) TraceMem(check, "mc", m);
+    check.Get("mc.inner._target").Op(kTrace);
+    std::vector<Bytes> tags = WithClip(a);
+    tags.pop_back();
+    for (const Bytes& t : {ShowFrame(), DoAction(check), ShowFrame(), EndTag()}) tags.push_back(t);
+    p.Start(tags);
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"child", "mc", "40", "undefined", "_level0.mc.inner", "/mc/inner"}));
+}
+
+TEST(LoadScript, MovieClipLoaderReportsItsEventsInOrder) {
+    LoadPlayer p;
+    Asm child;
+    child.Trace("child frame");
+    WriteFile(p.Dir.path() / "child.swf", OneFrameMovie(child));
+    WriteFile(p.Dir.path() / "broken.swf", std::string("FWS\x08\x10\x00\x00\x00", 8));
+    Asm a;
+    NewObj(a, "loader", "MovieClipLoader");
+    NewObj(a, "listener");
+    for (const char* event : {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError"}) {
+        Asm body;
+        body.Push({std::string(event) + " "}).Get("target").Op(kAdd2).Push({" "}).Op(kAdd2).Get("detail");
+        body.Op(kAdd2).Op(kTrace);
+        SetMethod(a, "listener", event, {"target", "detail"}, body);
+    }
+    a.Push({"listener"}).Op(kGetVariable).Push({1, "loader"}).Op(kGetVariable).Push({"addListener"});
+    a.Op(kCallMethod).Op(kPop);
+    for (const char* url : {"child.swf", "missing.swf", "broken.swf", "http://example.invalid/c.swf"}) {
+        const std::string name = std::string("c") + std::to_string(std::string(url).size());
+        CallMeth(a, "_root", "createEmptyMovieClip", {name, static_cast<int>(std::string(url).size())}).Op(kPop);
+        a.Get(name).Push({url, 2, "loader"}).Op(kGetVariable).Push({"loadClip"}).Op(kCallMethod).Op(kTrace);
+    }
+    p.Start({DoAction(a), ShowFrame(), EndTag()});
+    p.Advance(3);
+    EXPECT_EQ(p.Traces, TextLines({"true", "true", "true", "true",
+                               "onLoadStart _level0.c9 undefined",
+                               "onLoadProgress _level0.c9 " + std::to_string(OneFrameMovie(child).size()),
+                               "onLoadError _level0.c11 URLNotFound",
+                               "onLoadError _level0.c10 URLNotFound",
+                               "onLoadError _level0.c28 URLNotFound",
+                               "onLoadComplete _level0.c9 0",
+                               "child frame",
+                               "onLoadInit _level0.c9 undefined"}));
+}
+
+}  // namespace
