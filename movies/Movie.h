@@ -84,6 +84,10 @@ struct EditText {
     float LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;  // twips
     std::string VariableName;
     std::string InitialText;   // UTF-8 (tags stripped from HTML text)
+    // What scripts see of the field: the flags the player does not draw by, and HTML text as written.
+    bool Password = false, ReadOnly = false, NoSelect = false, AutoSize = false;
+    uint16_t MaxLength = 0;    // 0: no limit
+    std::string HtmlText;
 };
 
 // A button drawn in its up state.

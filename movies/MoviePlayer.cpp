@@ -10,6 +10,7 @@
 #include "common/Error.h"
 #include "common/Text.h"
 #include "movies/MovieLoader.h"
+#include "movies/TextFieldObject.h"
 #include "movies/TimelineClip.h"
 #include "movies/script/Broadcaster.h"
 
@@ -49,6 +50,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     startMs_ = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());
+    InstallTextFields(*this);
     root_ = std::make_shared<TimelineState>();
     root_->Frames = &movie_->Main;
     root_->Source = std::make_shared<PlayedMovie>();
@@ -119,8 +121,10 @@ void MoviePlayer::Report(const std::string& text) {
 
 void MoviePlayer::MarkClips(script::Tracer& t, const TimelineState& s) {
     t.Mark(s.Clip);
-    for (const auto& entry : s.Objects)
+    for (const auto& entry : s.Objects) {
         if (entry.second.Sprite) MarkClips(t, *entry.second.Sprite);
+        if (entry.second.Field) t.Mark(entry.second.Field->Script);
+    }
 }
 
 void MoviePlayer::TraceRoots(script::Tracer& t) {
@@ -287,6 +291,7 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
         if (!o.Sprite) o.Sprite = NewSprite(t, *body, o.CharacterId, o.ClipActions);
         if (o.Sprite) o.Sprite->Depth = cmd.Depth;
     }
+    if (std::holds_alternative<EditText>(body->Body)) AttachTextField(*this, t, o);
     t.Objects.insert_or_assign(cmd.Depth, std::move(o));
 }
 

@@ -55,6 +55,8 @@ struct PlacedObject {
     // The command that made this instance: an object placed by the same command survives
     // a rebuild of its timeline (a loop or a goto backward) with its sprite state.
     const PlaceCommand* PlacedBy = nullptr;
+    // A text field's state as scripts see and change it; null for other characters.
+    std::shared_ptr<struct TextFieldState> Field;
 };
 
 using DisplayList = std::map<uint16_t, PlacedObject>;  // by depth, drawn in ascending order
@@ -170,6 +172,7 @@ public:
 
 private:
     friend class TimelineClip;
+    friend class TextFieldObject;
     // A block of actions to run with its timeline, or a method of the timeline's clip to
     // call (an event handler set by script), or a function to call on it (a constructor).
     struct QueuedActions {

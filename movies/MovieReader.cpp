@@ -574,6 +574,10 @@ private:
         e.WordWrap = f1 & 0x40;
         e.Multiline = f1 & 0x20;
         e.HasFont = f1 & 0x01;
+        e.Password = f1 & 0x10;
+        e.ReadOnly = f1 & 0x08;
+        e.AutoSize = f2 & 0x40;
+        e.NoSelect = f2 & 0x10;
         const bool hasFontClass = f2 & 0x80, hasLayout = f2 & 0x20;
         e.Border = f2 & 0x08;
         e.Html = f2 & 0x02;
@@ -582,7 +586,7 @@ private:
         if (hasFontClass) in.String(movie_.Version);
         if (e.HasFont) e.Height = in.U16();
         if (hasColor) e.Color = in.RgbaColor();
-        if (hasMaxLength) in.U16();
+        if (hasMaxLength) e.MaxLength = in.U16();
         if (hasLayout) {
             e.Align = std::min<uint8_t>(in.U8(), 3);
             e.LeftMargin = in.U16();
@@ -593,7 +597,10 @@ private:
         e.VariableName = in.String(movie_.Version);
         if (hasText) {
             e.InitialText = in.String(movie_.Version);
-            if (e.Html) e.InitialText = HtmlToPlainText(e.InitialText);
+            if (e.Html) {
+                e.HtmlText = e.InitialText;
+                e.InitialText = HtmlToPlainText(e.InitialText);
+            }
         }
         if (!e.UseOutlines) NotPlayed("device-font text");
         Define(frame, id, std::move(e));

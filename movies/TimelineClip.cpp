@@ -1,5 +1,7 @@
 #include "movies/TimelineClip.h"
 
+#include "movies/TextFieldObject.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -118,7 +120,14 @@ bool TimelineClip::GetLate(script::Vm& vm, std::string_view name, Value& out) {
         out = Value(static_cast<script::Object*>(c));
         return true;
     }
-    return false;
+    return GetTextField(vm, name, out);
+}
+
+bool TimelineClip::GetTextField(script::Vm& vm, std::string_view name, Value& out) {
+    auto s = State();
+    script::Object* field = s ? FindTextField(vm, *s, name) : nullptr;
+    if (field) out = Value(field);
+    return field != nullptr;
 }
 
 bool TimelineClip::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {

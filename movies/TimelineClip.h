@@ -57,6 +57,8 @@ public:
 
 private:
     std::shared_ptr<TimelineState> State() const { return state_.lock(); }
+    // A text field on this clip's list by instance name.
+    bool GetTextField(script::Vm& vm, std::string_view name, script::Value& out);
     PlacedObject* Placed();  // the object on the parent's list that holds this timeline
     MoviePlayer& player_;
     std::weak_ptr<TimelineState> state_;

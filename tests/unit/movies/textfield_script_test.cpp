@@ -1,0 +1,295 @@
+// Text fields, TextFormat and Selection as scripts see them: fields placed by the timeline
+// or made by createTextField, their text and variables, formats and the focus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/movies/ScriptFixtures.h"
+
+namespace {
+
+using namespace kv::test::swf;
+using namespace kv::test::script;
+
+// Pushes the arguments (the last first) and their count.
+Asm& Args(Asm& a, const std::vector<PushValue>& args) {
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    return a.Push({static_cast<int>(args.size())});
+}
+// object.method(args...), its result on the stack: `object` is a variable path.
+Asm& CallMeth(Asm& a, const std::string& object, const std::string& method, const std::vector<PushValue>& args = {}) {
+    return Args(a, args).Get(object).Push({method}).Op(kCallMethod);
+}
+Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
+    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
+}
+Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
+    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
+}
+
+struct FieldSpec {
+    std::string Variable = {};
+    std::string Text = {};
+    bool Html = false;
+    bool Multiline = false;
+};
+
+// DefineEditText (id 2, a box 100 x 30 pixels from (2, 1) in its own space) placed as "t"
+// at depth 1, (10, 20) pixels, with a device font of 12 pixels in red, then the script.
+std::vector<Bytes> WithField(const Asm& a, const FieldSpec& f = {}, uint8_t version = 8) {
+    BitWriter e;
+    e.U16(2).Rect(40, 2040, 20, 620);
+    e.U8(0x80 | 0x08 | 0x04 | 0x01 | (f.Multiline ? 0x20 : 0)).U8(f.Html ? 0x02 : 0);  // read-only: dynamic
+    e.U16(0).U16(240).Rgba({255, 0, 0, 255}).String(f.Variable).String(f.Text);
+    return {Tag(kDefineEditText, e.Data()),
+            Place({.Depth = 1, .Id = 2, .Matrix = BitWriter().Matrix(1, 0, 0, 1, 200, 400).Data(), .Name = "t"}),
+            DoAction(a), ShowFrame(), EndTag()};
+}
+
+TextLines Traced(const std::vector<Bytes>& tags, uint8_t version = 8) {
+    ScriptPlayer p(tags, version);
+    EXPECT_TRUE(p.Reports.empty()) << p.Reports.front();
+    return p.Traces;
+}
+
+// The text the player draws for the object at a depth of the main timeline.
+std::string DrawnText(const kv::movies::MoviePlayer& player, uint16_t depth) {
+    auto it = player.Root().Objects.find(depth);
+    if (it == player.Root().Objects.end() || !it->second.Body) return "<none>";
+    const auto* e = std::get_if<kv::movies::EditText>(&it->second.Body->Body);
+    return e ? e->InitialText : "<not text>";
+}
+
+TEST(ScriptTextFields, PlacedFieldIsAnObjectReachedByName) {
+    Asm a;
+    a.Get("t").Op(kTypeOf).Op(kTrace);
+    a.Get("t").Op(kTrace);  // its path
+    for (const char* p : {"_x", "_y", "_width", "_height", "_name", "_target", "text", "length", "type", "variable"})
+        TraceMem(a, "t", p);
+    a.Get("t").Push({"_parent"}).Op(kGetMember).Get("_root").Op(kEquals2).Op(kTrace);
+    a.Get("t").Get("TextField").Op(kInstanceOf).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a, {.Text = "Hello"})),
+              Lines({"object", "_level0.t", "12", "21", "100", "30", "t", "/t", "Hello", "5", "dynamic", "null",
+                     "true", "true"}));
+}
+
+TEST(ScriptTextFields, SettingTextChangesWhatIsDrawn) {
+    Asm a;
+    SetMem(a, "t", "text", "one\ntwo");
+    TraceMem(a, "t", "length");
+    SetMem(a, "t", "_x", 5);
+    TraceMem(a, "t", "_x");
+    ScriptPlayer p(WithField(a, {.Text = "before"}), 8);
+    EXPECT_EQ(p.Traces, Lines({"7", "5"}));
+    EXPECT_EQ(DrawnText(*p.Player, 1), "one\ntwo");
+    EXPECT_FLOAT_EQ(p.Player->Root().Objects.at(1).Placement.Tx, 60.f);  // the box's corner is at 5
+}
+
+TEST(ScriptTextFields, BoxSizeChangesTheBoxNotTheScale) {
+    Asm a;
+    SetMem(a, "t", "_width", 40);
+    for (const char* p : {"_width", "_xscale"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "_xscale", 200);
+    for (const char* p : {"_width", "_xscale"}) TraceMem(a, "t", p);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"40", "100", "80", "200"}));
+}
+
+TEST(ScriptTextFields, VariableAndTextFollowEachOther) {
+    Asm a;
+    a.Get("v").Op(kTrace);  // the field's text set the unset variable
+    a.Set("v", "from variable");
+    TraceMem(a, "t", "text");
+    SetMem(a, "t", "text", "from field");
+    a.Get("v").Op(kTrace);
+    SetMem(a, "t", "variable", "w");  // a new variable without a value takes the field's first text
+    a.Get("w").Op(kTrace);
+    TraceMem(a, "t", "text");
+    TraceMem(a, "t", "variable");
+    EXPECT_EQ(Traced(WithField(a, {.Variable = "v", .Text = "initial"})),
+              Lines({"initial", "from variable", "from field", "initial", "initial", "w"}));
+
+    // A variable that has a value wins over the field's own text; an empty field sets nothing.
+    Asm b;
+    TraceMem(b, "t", "text");
+    b.Get("u").Op(kTypeOf).Op(kTrace);
+    Asm set;
+    set.Set("v", "early");
+    std::vector<Bytes> tags = WithField(b, {.Variable = "v", .Text = "late"});
+    tags.insert(tags.begin(), DoAction(set));
+    EXPECT_EQ(Traced(tags), Lines({"early", "undefined"}));
+    EXPECT_EQ(Traced(WithField(b, {.Variable = "u"})), Lines({"", "undefined"}));
+}
+
+TEST(ScriptTextFields, PropertiesNormaliseWhatTheyAreGiven) {
+    struct Case {
+        const char* Property;
+        PushValue Value;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"type", "INPUT", "input"},          {"type", "bogus", "dynamic"},
+        {"borderColor", -1, "16777215"},     {"borderColor", 0x12345678, "3430008"},
+        {"backgroundColor", 0x404040, "4210752"}, {"textColor", 0xFF00FF, "16711935"},
+        {"maxChars", 12, "12"},              {"maxChars", PushValue::Null(), "null"},
+        {"autoSize", true, "left"},          {"autoSize", "CENTER", "center"},
+        {"autoSize", "sideways", "none"},    {"border", 1, "true"},
+        {"multiline", "yes", "true"},        {"selectable", 0, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Property);
+        Asm a;
+        SetMem(a, "t", c.Property, c.Value);
+        TraceMem(a, "t", c.Property);
+        EXPECT_EQ(Traced(WithField(a)), Lines({c.Expected}));
+    }
+}
+
+TEST(ScriptTextFields, CreateAndRemove) {
+    Asm a;
+    CallMeth(a, "_root", "createTextField", {"f", 3, 2.5, 4, 50, 20}).Op(kTrace);
+    for (const char* p : {"_x", "_y", "_width", "_height", "text", "textColor"}) TraceMem(a, "f", p);
+    CallMeth(a, "f", "getDepth").Op(kTrace);
+    CallMeth(a, "f", "removeTextField").Op(kPop);
+    a.Get("f").Op(kTypeOf).Op(kTrace);
+    // a field the timeline placed stays
+    CallMeth(a, "t", "removeTextField").Op(kPop);
+    a.Get("t").Op(kTypeOf).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)),
+              Lines({"_level0.f", "2", "4", "50", "20", "", "0", "3", "undefined", "object"}));  // whole pixels
+
+    // before version 8 it answers nothing, but makes the field
+    Asm b;
+    CallMeth(b, "_root", "createTextField", {"f", 3, 0, 0, 10, 10}).Op(kTrace);
+    b.Get("f").Op(kTrace);
+    EXPECT_EQ(Traced(WithField(b, {}, 7), 7), Lines({"undefined", "_level0.f"}));
+}
+
+TEST(ScriptTextFields, TextFormatOfAField) {
+    Asm a;
+    CallMeth(a, "t", "getTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    for (const char* p : {"font", "size", "color", "align", "bold", "leading"}) TraceMem(a, "tf", p);
+    // setTextFormat takes only what the format has set
+    a.Push({"f", 0, "TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    SetMem(a, "f", "bold", true);
+    SetMem(a, "f", "color", 0x0000FF);
+    CallMeth(a, "t", "setTextFormat", {PushValue::Undefined()}).Op(kPop);  // not a format: nothing
+    a.Get("f").Push({1, "t"}).Op(kGetVariable).Push({"setTextFormat"}).Op(kCallMethod).Op(kPop);
+    CallMeth(a, "t", "getTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    for (const char* p : {"bold", "color", "size"}) TraceMem(a, "tf", p);
+    TraceMem(a, "t", "textColor");
+    // the format for new text is kept apart
+    CallMeth(a, "t", "getNewTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    TraceMem(a, "tf", "bold");
+    EXPECT_EQ(Traced(WithField(a, {.Text = "x"})),
+              Lines({"Times New Roman", "12", "16711680", "left", "false", "0", "true", "255", "12", "255", "false"}));
+}
+
+TEST(ScriptTextFields, HtmlTextReadsAndWritesMarkup) {
+    Asm a;
+    SetMem(a, "t", "htmlText", "<p align='right'><font color='#00ff00' size=\"20\">a &amp; b&lt;</font></p><p>c<br>d</p>");
+    TraceMem(a, "t", "text");
+    CallMeth(a, "t", "getTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    for (const char* p : {"align", "color", "size"}) TraceMem(a, "tf", p);
+    SetMem(a, "t", "text", "x<y");
+    TraceMem(a, "t", "htmlText");
+    ScriptPlayer p(WithField(a, {.Html = true, .Multiline = true}), 8);
+    EXPECT_EQ(p.Traces, Lines({"a & b<\rc\rd\r", "right", "65280", "20",
+                               "<P ALIGN=\"RIGHT\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#00FF00\" "
+                               "LETTERSPACING=\"0\" KERNING=\"0\">x&lt;y</FONT></P>"}));
+
+    // a single-line field ends no lines at paragraphs; a plain field keeps markup as text
+    Asm b;
+    SetMem(b, "t", "htmlText", "<p>a</p><p>b<br>c</p>");
+    TraceMem(b, "t", "text");
+    EXPECT_EQ(Traced(WithField(b, {.Html = true})), Lines({"abc"}));
+    Asm c;
+    SetMem(c, "t", "htmlText", "<b>&amp;</b>");
+    TraceMem(c, "t", "text");
+    EXPECT_EQ(Traced(WithField(c)), Lines({"<b>&amp;</b>"}));
+}
+
+TEST(ScriptTextFormat, ConstructorArgumentsAndNormalising) {
+    Asm a;
+    Args(a, {"Arial", 10.7, -1, 1, 0, "", "url", "tgt", "CENTER", -3.9, 2, 3, 4}).Push({"TextFormat"}).Op(kNewObject);
+    a.Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    for (const char* p : {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align",
+                          "leftMargin", "rightMargin", "indent", "leading", "blockIndent", "tabStops"})
+        TraceMem(a, "tf", p);
+    SetMem(a, "tf", "align", "sideways");  // unknown: kept
+    TraceMem(a, "tf", "align");
+    SetMem(a, "tf", "size", PushValue::Undefined());
+    TraceMem(a, "tf", "size");
+    EXPECT_EQ(RunScript(a).Traces, Lines({"Arial", "10", "4294967295", "true", "false", "false", "url", "tgt",
+                                          "center", "-3", "2", "3", "4", "null", "null", "center", "null"}));
+
+    Asm b;
+    b.Push({"tf", 0, "TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    for (const char* p : {"font", "bold", "display"}) TraceMem(b, "tf", p);
+    SetMem(b, "tf", "font", std::string(100, 'f'));
+    b.Get("tf").Push({"font"}).Op(kGetMember).Push({"length"}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(RunScript(b).Traces, Lines({"null", "null", "block", "64"}));
+}
+
+TEST(ScriptSelection, FocusMovesAndTellsBothSidesAndTheListeners) {
+    Asm a;
+    CallMeth(a, "Selection", "getFocus").Op(kTrace);
+    a.Push({"l", 0, "Object"}).Op(kNewObject).Op(kSetVariable);
+    Asm listener;
+    listener.Push({"changed"}).Op(kTrace);
+    a.Get("l").Push({"onSetFocus"}).Function("", {"o", "n"}, listener).Op(kSetMember);
+    a.Get("l").Push({1, "Selection"}).Op(kGetVariable).Push({"addListener"}).Op(kCallMethod).Op(kPop);
+    Asm onSet;
+    onSet.Push({"set from "}).Get("old").Op(kAdd2).Op(kTrace);
+    a.Get("t").Push({"onSetFocus"}).Function("", {"old"}, onSet).Op(kSetMember);
+    Asm onKill;
+    onKill.Push({"killed for "}).Get("next").Op(kAdd2).Op(kTrace);
+    a.Get("t").Push({"onKillFocus"}).Function("", {"next"}, onKill).Op(kSetMember);
+    CallMeth(a, "Selection", "setFocus", {"t"}).Op(kTrace);
+    CallMeth(a, "Selection", "getFocus").Op(kTrace);
+    CallMeth(a, "Selection", "setFocus", {PushValue::Null()}).Op(kTrace);
+    CallMeth(a, "Selection", "getFocus").Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"null", "set from null", "changed", "true", "_level0.t", "killed for null",
+                                         "changed", "true", "null"}));
+}
+
+TEST(ScriptSelection, SelectionInTheFocusedFieldAndReplaceSel) {
+    Asm a;
+    SetMem(a, "t", "text", "abcd");
+    CallMeth(a, "Selection", "getBeginIndex").Op(kTrace);  // no focus
+    CallMeth(a, "t", "replaceSel", {"|"}).Op(kPop);        // at the caret, 0
+    TraceMem(a, "t", "text");
+    CallMeth(a, "Selection", "setFocus", {"t"}).Op(kPop);  // selects all
+    CallMeth(a, "Selection", "getBeginIndex").Op(kTrace);
+    CallMeth(a, "Selection", "getEndIndex").Op(kTrace);
+    CallMeth(a, "Selection", "setSelection", {3, 1}).Op(kPop);
+    CallMeth(a, "t", "replaceSel", {"XY"}).Op(kPop);
+    TraceMem(a, "t", "text");
+    CallMeth(a, "Selection", "getCaretIndex").Op(kTrace);
+    CallMeth(a, "Selection", "setSelection", {-5, 99}).Op(kPop);  // clamped to the text
+    CallMeth(a, "Selection", "getBeginIndex").Op(kTrace);
+    CallMeth(a, "Selection", "getEndIndex").Op(kTrace);
+    CallMeth(a, "Selection", "setSelection", {2, 2}).Op(kPop);
+    CallMeth(a, "Selection", "setFocus", {"t"}).Op(kPop);  // focused again: all selected again
+    CallMeth(a, "Selection", "getBeginIndex").Op(kTrace);
+    CallMeth(a, "Selection", "getEndIndex").Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"-1", "|abcd", "0", "5", "|XYcd", "3", "0", "5", "0", "5"}));
+}
+
+TEST(ScriptSelection, ARemovedFieldLosesTheFocus) {
+    Asm a;
+    CallMeth(a, "_root", "createTextField", {"f", 1, 0, 0, 10, 10}).Op(kPop);
+    CallMeth(a, "Selection", "setFocus", {"f"}).Op(kTrace);
+    CallMeth(a, "Selection", "getFocus").Op(kTrace);
+    a.Push({"l", 0, "Object"}).Op(kNewObject).Op(kSetVariable);
+    Asm listener;
+    listener.Push({"lost: "}).Get("n").Op(kAdd2).Op(kTrace);
+    a.Get("l").Push({"onSetFocus"}).Function("", {"o", "n"}, listener).Op(kSetMember);
+    a.Get("l").Push({1, "Selection"}).Op(kGetVariable).Push({"addListener"}).Op(kCallMethod).Op(kPop);
+    CallMeth(a, "f", "removeTextField").Op(kPop);
+    CallMeth(a, "Selection", "getFocus").Op(kTrace);
+    CallMeth(a, "Selection", "setFocus", {"nothing.here"}).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"true", "_level0.f", "lost: null", "null", "false"}));
+}
+
+}  // namespace
