@@ -44,6 +44,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     if (movie_->Background) background_ = *movie_->Background;
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
     vm_->UseNetwork = movie_->UseNetwork;
+    TimelineClip::InstallDisplayMethods(*vm_);
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.
     if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);
@@ -236,7 +237,10 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
     }
 
     auto apply = [&](PlacedObject& o) {
-        if (cmd.Placement && !o.ScriptControlled) o.Placement = *cmd.Placement;
+        if (cmd.Placement && !o.ScriptControlled) {
+            o.Placement = *cmd.Placement;
+            o.HasScriptScale = false;
+        }
         if (cmd.Colors && !o.ScriptControlled) o.Colors = *cmd.Colors;
         if (cmd.Ratio) o.Ratio = *cmd.Ratio;
         if (cmd.Name) o.Name = *cmd.Name;
@@ -284,6 +288,10 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
                     o.Colors = before->second.Colors;
                     o.Visible = before->second.Visible;
                     o.Name = before->second.Name;
+                    o.HasScriptScale = before->second.HasScriptScale;
+                    o.ScaleX = before->second.ScaleX;
+                    o.ScaleY = before->second.ScaleY;
+                    o.Rotation = before->second.Rotation;
                     o.ScriptControlled = true;
                 }
             }
@@ -360,7 +368,7 @@ void MoviePlayer::QueueEnterFrame(std::vector<QueuedActions>& to, TimelineState&
     }
 }
 
-void MoviePlayer::RemoveObject(TimelineState& t, uint16_t depth) {
+void MoviePlayer::RemoveObject(TimelineState& t, int32_t depth) {
     auto it = t.Objects.find(depth);
     if (it == t.Objects.end()) return;
     if (it->second.Sprite) QueueEvent(queue_, it->second.Sprite, it->second.ClipActions, ClipAction::Unload, "onUnload", true);

@@ -36,7 +36,8 @@ struct PlayedMovie {
 
 // An object on a display list.
 struct PlacedObject {
-    uint16_t Depth = 0;
+    // The timeline places at 1..65535; scripts place from 0 up (their depths offset by 16384).
+    int32_t Depth = 0;
     uint16_t CharacterId = 0;
     std::shared_ptr<const Character> Body;
     Matrix Placement;
@@ -47,6 +48,10 @@ struct PlacedObject {
     // A script set its place, scale, rotation, alpha or visibility: the timeline no longer
     // moves it, and a rebuild of the timeline keeps what the script set.
     bool ScriptControlled = false;
+    // _xscale, _yscale (percent) and _rotation (degrees) as a script last set them: read
+    // back as set, while the placement is the one made from them.
+    bool HasScriptScale = false;
+    double ScaleX = 100, ScaleY = 100, Rotation = 0;
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;  // onClipEvent handlers
     uint16_t ClipDepth = 0;  // non-zero: a mask for the depths (Depth, ClipDepth]
     // A sprite's own timeline; null for other characters, and for a sprite placed past the
@@ -59,7 +64,7 @@ struct PlacedObject {
     std::shared_ptr<struct TextFieldState> Field;
 };
 
-using DisplayList = std::map<uint16_t, PlacedObject>;  // by depth, drawn in ascending order
+using DisplayList = std::map<int32_t, PlacedObject>;  // by depth, drawn in ascending order
 
 // The state of one timeline: the main one or a sprite instance's.
 struct TimelineState : std::enable_shared_from_this<TimelineState> {
@@ -68,7 +73,7 @@ struct TimelineState : std::enable_shared_from_this<TimelineState> {
     bool Playing = true;
     DisplayList Objects;
     std::weak_ptr<TimelineState> Parent;  // expired for the main timeline
-    uint16_t Depth = 0;                   // where it is on its parent's display list
+    int32_t Depth = 0;                    // where it is on its parent's display list
     script::ClipObject* Clip = nullptr;   // the clip scripts see (its variables are its properties)
     int Nesting = 0;                      // 0 for the main timeline
     uint64_t BornTick = 0;                // the tick that placed it: it does not step in that tick
@@ -188,7 +193,7 @@ private:
                     const char* method, bool keep = false);
     void QueueEnterFrame(std::vector<QueuedActions>& to, TimelineState& t);
     // Takes an object off a display list, running the unload handlers of the clips it held.
-    void RemoveObject(TimelineState& t, uint16_t depth);
+    void RemoveObject(TimelineState& t, int32_t depth);
     bool RunQueued(QueuedActions& q);
     // script::Host
     double Timer() override { return clockMs_; }

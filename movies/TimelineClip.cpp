@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace kv::movies {
 
@@ -13,6 +14,14 @@ using script::Value;
 namespace {
 // Depths scripts use are offset from the ones the timeline places at.
 constexpr int kScriptDepthOffset = 16384;
+// The depths scripts may place at or move to (as scripts number them).
+constexpr int64_t kLowestDepth = -16384, kHighestDepth = 2130690044;
+
+// The display-list depth for a script's depth; none outside the range scripts may use.
+std::optional<int32_t> ListDepth(int64_t depth) {
+    if (depth < kLowestDepth || depth > kHighestDepth) return std::nullopt;
+    return static_cast<int32_t>(depth + kScriptDepthOffset);
+}
 }  // namespace
 
 PlacedObject* TimelineClip::Placed() {
@@ -40,12 +49,15 @@ script::ClipObject* TimelineClip::ParentClip() {
 }
 
 script::ClipObject* TimelineClip::RootClip() {
+    // The nearest clip from this one up that locks its root, else its level's main timeline.
     script::ClipObject* c = this;
     for (int guard = 0; guard <= MoviePlayer::kMaxNesting + 1; ++guard) {
+        auto* clip = static_cast<TimelineClip*>(c);
+        if (clip->lockRoot_) return c;
         script::ClipObject* p = c->ParentClip();
         if (!p) {
             // a level's main timeline; a clip taken off its list answers for level 0
-            auto s = static_cast<TimelineClip*>(c)->State();
+            auto s = clip->State();
             return s && s->Nesting == 0 ? c : player_.root_->Clip;
         }
         c = p;
@@ -94,8 +106,24 @@ std::string TimelineClip::DotPath() {
     return out;
 }
 
+namespace {
+// blendMode's names, numbered from 1.
+constexpr const char* kBlendModes[] = {"normal", "layer",      "multiply", "screen", "lighten",
+                                       "darken", "difference", "add",      "subtract", "invert",
+                                       "alpha",  "erase",      "overlay",  "hardlight"};
+constexpr int kBlendModeCount = static_cast<int>(std::size(kBlendModes));
+}  // namespace
+
 bool TimelineClip::GetSpecial(script::Vm& vm, std::string_view name, Value& out) {
+    if (vm.SameName(name, "blendMode")) {
+        out = Value(kBlendModes[std::clamp(blendMode_, 1, kBlendModeCount) - 1]);
+        return true;
+    }
     if (!name.empty() && name[0] == '_') {
+        if (vm.SameName(name, "_lockroot")) {
+            out = Value(lockRoot_);
+            return true;
+        }
         const int index = script::ClipPropertyIndex(name);
         if (index >= 0) {
             out = GetProperty(vm, index);
@@ -131,7 +159,29 @@ bool TimelineClip::GetTextField(script::Vm& vm, std::string_view name, Value& ou
 }
 
 bool TimelineClip::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {
+    if (vm.SameName(name, "blendMode")) {
+        // A mode's exact name or its number (the low byte of it); undefined and null are
+        // normal; anything else leaves the mode as it is.
+        if (v.IsNullish()) {
+            blendMode_ = 1;
+        } else if (v.IsNumber()) {
+            const double n = v.AsNumber();
+            if (std::isfinite(n)) {
+                const int mode = static_cast<int>(static_cast<int64_t>(std::fmod(std::trunc(n), 4294967296.0)) & 0xFF);
+                if (mode >= 1 && mode <= kBlendModeCount) blendMode_ = mode;
+            }
+        } else if (v.IsString()) {
+            const std::string text = v.AsString();
+            for (int i = 0; i < kBlendModeCount; ++i)
+                if (text == kBlendModes[i]) blendMode_ = i + 1;
+        }
+        return true;
+    }
     if (name.empty() || name[0] != '_') return false;
+    if (vm.SameName(name, "_lockroot")) {
+        lockRoot_ = vm.ToBoolean(v);
+        return true;
+    }
     const int index = script::ClipPropertyIndex(name);
     if (index < 0) return false;
     SetProperty(vm, index, v);
@@ -146,30 +196,47 @@ void TimelineClip::OwnKeys(script::Vm& vm, std::vector<script::Str>& out) {
         if (it->second.Sprite && !it->second.Name.empty()) out.push_back(script::Str(it->second.Name));
 }
 
+namespace {
+
+// Scale (percent) and rotation (degrees) a placement shows.
+double ScaleXOf(const Matrix& m) { return std::sqrt(double(m.A) * m.A + double(m.B) * m.B) * 100.0; }
+double ScaleYOf(const Matrix& m) { return std::sqrt(double(m.C) * m.C + double(m.D) * m.D) * 100.0; }
+double RotationOf(const Matrix& m) { return std::atan2(double(m.B), double(m.A)) * 180.0 / std::numbers::pi; }
+
+}  // namespace
+
 Value TimelineClip::GetProperty(script::Vm& vm, int index) {
     auto s = State();
     if (!s) return Value();
     PlacedObject* p = Placed();
     const Matrix m = p ? p->Placement : Matrix{};
+    const bool cached = p && p->HasScriptScale;
     switch (index) {
         case script::kPropX: return Value(std::round(m.Tx) / 20.0);
         case script::kPropY: return Value(std::round(m.Ty) / 20.0);
-        case script::kPropXScale: return Value(std::sqrt(double(m.A) * m.A + double(m.B) * m.B) * 100.0);
-        case script::kPropYScale: return Value(std::sqrt(double(m.C) * m.C + double(m.D) * m.D) * 100.0);
-        case script::kPropRotation: return Value(std::atan2(double(m.B), double(m.A)) * 180.0 / std::numbers::pi);
+        case script::kPropXScale: return Value(cached ? p->ScaleX : ScaleXOf(m));
+        case script::kPropYScale: return Value(cached ? p->ScaleY : ScaleYOf(m));
+        case script::kPropRotation: return Value(cached ? p->Rotation : RotationOf(m));
         case script::kPropCurrentFrame: return Value(static_cast<double>(CurrentFrame()));
         case script::kPropTotalFrames:
-        case script::kPropFramesLoaded: return Value(static_cast<double>(TotalFrames()));
+        case script::kPropFramesLoaded:
+            // A clip without frames (an empty one a script made) counts as one frame long.
+            return Value(static_cast<double>(std::max<uint32_t>(1, TotalFrames())));
         case script::kPropAlpha: return Value(p ? p->Colors.Mul[3] * 100.0 : 100.0);
         case script::kPropVisible: return Value(p ? p->Visible : true);
         case script::kPropWidth:
-        case script::kPropHeight: return Value(0.0);
+        case script::kPropHeight: {
+            double box[4];
+            if (!Bounds(m, box)) return Value(0.0);
+            const double twips = index == script::kPropWidth ? box[2] - box[0] : box[3] - box[1];
+            return Value(std::round(twips) / 20.0);
+        }
         case script::kPropTarget: return Value(TargetPath());
         case script::kPropName: return Value(InstanceName());
         case script::kPropDropTarget: return Value("");
         case script::kPropUrl: return Value("file:///movie.swf");
         case script::kPropHighQuality: return Value(1.0);
-        case script::kPropFocusRect: return Value(true);
+        case script::kPropFocusRect: return focusRect_;
         case script::kPropSoundBufTime: return Value(5.0);
         case script::kPropQuality: return Value("HIGH");
         case script::kPropXMouse:
@@ -179,6 +246,11 @@ Value TimelineClip::GetProperty(script::Vm& vm, int index) {
 }
 
 void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
+    if (index == script::kPropFocusRect) {
+        // Only a boolean or null is kept; other values are read as booleans.
+        focusRect_ = v.IsNull() ? v : Value(vm.ToBoolean(v));
+        return;
+    }
     PlacedObject* p = Placed();
     if (!p) return;
     if (index == script::kPropName) {
@@ -193,22 +265,56 @@ void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
     const double n = vm.ToNumber(v);
     if (!std::isfinite(n)) return;
     Matrix& m = p->Placement;
-    const double sx = std::sqrt(double(m.A) * m.A + double(m.B) * m.B);
-    const double sy = std::sqrt(double(m.C) * m.C + double(m.D) * m.D);
-    const double rot = std::atan2(double(m.B), double(m.A));
-    auto compose = [&](double scaleX, double scaleY, double angle) {
-        m.A = static_cast<float>(scaleX * std::cos(angle));
-        m.B = static_cast<float>(scaleX * std::sin(angle));
-        m.C = static_cast<float>(-scaleY * std::sin(angle));
-        m.D = static_cast<float>(scaleY * std::cos(angle));
+    if (!p->HasScriptScale) {
+        p->ScaleX = ScaleXOf(m);
+        p->ScaleY = ScaleYOf(m);
+        p->Rotation = RotationOf(m);
+    }
+    // Makes the placement from a scale (percent) and rotation (degrees) and keeps them; a
+    // scale too large for the placement leaves both as they were.
+    auto compose = [&](double scaleX, double scaleY, double rotation) {
+        const double angle = rotation * std::numbers::pi / 180.0;
+        const double sx = scaleX / 100.0, sy = scaleY / 100.0;
+        if (!std::isfinite(static_cast<float>(sx)) || !std::isfinite(static_cast<float>(sy))) return;
+        m.A = static_cast<float>(sx * std::cos(angle));
+        m.B = static_cast<float>(sx * std::sin(angle));
+        m.C = static_cast<float>(-sy * std::sin(angle));
+        m.D = static_cast<float>(sy * std::cos(angle));
+        p->ScaleX = scaleX;
+        p->ScaleY = scaleY;
+        p->Rotation = rotation;
+        p->HasScriptScale = true;
+    };
+    // The size (twips) of the clip's own content along one axis; 0 when it shows nothing.
+    auto ownSize = [&](bool width) {
+        double box[4];
+        if (!Bounds(Matrix{}, box)) return 0.0;
+        return width ? box[2] - box[0] : box[3] - box[1];
     };
     p->ScriptControlled = true;
     switch (index) {
-        case script::kPropX: m.Tx = static_cast<float>(n * 20.0); break;
-        case script::kPropY: m.Ty = static_cast<float>(n * 20.0); break;
-        case script::kPropXScale: compose(n / 100.0, sy, rot); break;
-        case script::kPropYScale: compose(sx, n / 100.0, rot); break;
-        case script::kPropRotation: compose(sx, sy, n * std::numbers::pi / 180.0); break;
+        case script::kPropX: m.Tx = static_cast<float>(std::round(n * 20.0)); break;
+        case script::kPropY: m.Ty = static_cast<float>(std::round(n * 20.0)); break;
+        case script::kPropXScale: compose(n, p->ScaleY, p->Rotation); break;
+        case script::kPropYScale: compose(p->ScaleX, n, p->Rotation); break;
+        case script::kPropRotation: {
+            // Kept within -180..180, as it reads back.
+            double r = std::fmod(n, 360.0);
+            if (r > 180) r -= 360;
+            else if (r < -180) r += 360;
+            compose(p->ScaleX, p->ScaleY, r);
+            break;
+        }
+        case script::kPropWidth:
+        case script::kPropHeight: {
+            // A new size scales the clip's own content to it; an empty clip keeps its scale.
+            const bool width = index == script::kPropWidth;
+            const double size = ownSize(width);
+            if (size <= 0) break;
+            const double scale = n * 20.0 / size * 100.0;
+            compose(width ? scale : p->ScaleX, width ? p->ScaleY : scale, p->Rotation);
+            break;
+        }
         case script::kPropAlpha: p->Colors.Mul[3] = static_cast<float>(n / 100.0); break;
         default: break;
     }
@@ -276,9 +382,10 @@ script::ClipObject* TimelineClip::Duplicate(script::Vm& vm, const std::string& n
     PlacedObject* p = Placed();
     if (!s || !p) return nullptr;
     auto parent = s->Parent.lock();
-    const int internal = std::clamp(depth + kScriptDepthOffset, 0, 65535);
+    const std::optional<int32_t> internal = ListDepth(depth);
+    if (!internal) return nullptr;
     PlacedObject copy;
-    copy.Depth = static_cast<uint16_t>(internal);
+    copy.Depth = *internal;
     copy.CharacterId = p->CharacterId;
     copy.Body = p->Body;
     copy.Placement = p->Placement;
@@ -328,10 +435,10 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
             }
         if (!body || !std::holds_alternative<Sprite>(body->Body)) return nullptr;
     }
-    const int internal = depth + kScriptDepthOffset;
-    if (internal < 0 || internal > 65535) return nullptr;
+    const std::optional<int32_t> internal = ListDepth(depth);
+    if (!internal) return nullptr;
     PlacedObject o;
-    o.Depth = static_cast<uint16_t>(internal);
+    o.Depth = *internal;
     o.CharacterId = id;
     o.Body = body;
     o.Name = name;
@@ -346,10 +453,12 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
 
 script::ClipObject* TimelineClip::AtDepth(int depth) {
     auto s = State();
-    const int internal = depth + kScriptDepthOffset;
-    if (!s || internal < 0 || internal > 65535) return nullptr;
-    auto it = s->Objects.find(static_cast<uint16_t>(internal));
-    if (it == s->Objects.end() || !it->second.Sprite) return nullptr;
+    const std::optional<int32_t> internal = ListDepth(depth);
+    if (!s || !internal) return nullptr;
+    auto it = s->Objects.find(*internal);
+    if (it == s->Objects.end()) return nullptr;
+    // An object scripts cannot hold (a shape, a morph) answers with the clip it is in.
+    if (!it->second.Sprite) return this;
     return it->second.Sprite->Clip;
 }
 
@@ -364,18 +473,18 @@ void TimelineClip::SwapDepths(script::Vm& vm, const Value& target) {
     if (!s) return;
     auto parent = s->Parent.lock();
     if (!parent) return;
-    int other;
+    std::optional<int32_t> other;
     if (script::Object* o = target.AsObject(); o && o->IsClip()) {
         auto* c = static_cast<script::ClipObject*>(o);
         if (c->ParentClip() != ParentClip()) return;
-        other = c->Depth() + kScriptDepthOffset;
+        other = ListDepth(c->Depth());
     } else {
         const double d = vm.ToNumber(target);
         if (!std::isfinite(d)) return;
-        other = static_cast<int>(d) + kScriptDepthOffset;
+        other = ListDepth(static_cast<int64_t>(std::clamp(d, -1e12, 1e12)));
     }
-    if (other < 0 || other > 65535 || other == s->Depth) return;
-    const uint16_t mine = s->Depth, theirs = static_cast<uint16_t>(other);
+    if (!other || *other == s->Depth) return;
+    const int32_t mine = s->Depth, theirs = *other;
     auto a = parent->Objects.find(mine);
     if (a == parent->Objects.end()) return;
     PlacedObject moving = std::move(a->second);
@@ -391,6 +500,316 @@ void TimelineClip::SwapDepths(script::Vm& vm, const Value& target) {
     moving.Depth = theirs;
     moving.Sprite->Depth = theirs;
     parent->Objects.emplace(theirs, std::move(moving));
+}
+
+}  // namespace kv::movies
+
+// ---- what the display list answers -------------------------------------------------------
+
+namespace kv::movies {
+
+namespace {
+
+// A box in twips, growing to hold the points added.
+struct Box {
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+    bool Empty = true;
+    void Add(PointF p) {
+        if (Empty) {
+            XMin = XMax = p.X;
+            YMin = YMax = p.Y;
+            Empty = false;
+            return;
+        }
+        XMin = std::min<double>(XMin, p.X);
+        XMax = std::max<double>(XMax, p.X);
+        YMin = std::min<double>(YMin, p.Y);
+        YMax = std::max<double>(YMax, p.Y);
+    }
+    void AddRect(const TwipsRect& r, const Matrix& m) {
+        const float x0 = static_cast<float>(r.XMin), x1 = static_cast<float>(r.XMax);
+        const float y0 = static_cast<float>(r.YMin), y1 = static_cast<float>(r.YMax);
+        Add(m.Apply({x0, y0}));
+        Add(m.Apply({x1, y0}));
+        Add(m.Apply({x0, y1}));
+        Add(m.Apply({x1, y1}));
+    }
+};
+
+// Buttons and sprites hold other characters; deeper than this nothing more is measured.
+constexpr int kMaxMeasureNesting = 64;
+
+void AddCharacter(const MoviePlayer& player, const Character& body, const TimelineState* sprite, uint16_t ratio,
+                  const Matrix& m, Box& box, int nest);
+
+void AddTimeline(const MoviePlayer& player, const TimelineState& t, const Matrix& m, Box& box, int nest) {
+    if (nest > kMaxMeasureNesting) return;
+    for (const auto& [depth, o] : t.Objects)
+        if (o.Body) AddCharacter(player, *o.Body, o.Sprite.get(), o.Ratio, m * o.Placement, box, nest + 1);
+}
+
+void AddCharacter(const MoviePlayer& player, const Character& body, const TimelineState* sprite, uint16_t ratio,
+                  const Matrix& m, Box& box, int nest) {
+    if (nest > kMaxMeasureNesting) return;
+    if (const auto* shape = std::get_if<Shape>(&body.Body)) {
+        box.AddRect(shape->Bounds, m);
+    } else if (const auto* morph = std::get_if<MorphShape>(&body.Body)) {
+        const double t = ratio / 65535.0;
+        const TwipsRect& a = morph->Start.Bounds;
+        const TwipsRect& b = morph->End.Bounds;
+        auto mix = [t](int32_t x, int32_t y) { return static_cast<int32_t>(std::lround(x + (y - x) * t)); };
+        box.AddRect({mix(a.XMin, b.XMin), mix(a.XMax, b.XMax), mix(a.YMin, b.YMin), mix(a.YMax, b.YMax)}, m);
+    } else if (const auto* text = std::get_if<Text>(&body.Body)) {
+        box.AddRect(text->Bounds, m);
+    } else if (const auto* edit = std::get_if<EditText>(&body.Body)) {
+        box.AddRect(edit->Bounds, m);
+    } else if (const auto* button = std::get_if<Button>(&body.Body)) {
+        for (const Button::Record& r : button->UpRecords)
+            if (const auto& child = player.FindCharacter(r.CharacterId))
+                AddCharacter(player, *child, nullptr, 0, m * r.Placement, box, nest + 1);
+    } else if (std::holds_alternative<Sprite>(body.Body) && sprite) {
+        AddTimeline(player, *sprite, m, box, nest + 1);
+    }
+}
+
+// The point's winding about each fill of the shape, read as inside when any fill's is odd;
+// or within half a line's width of a drawn line.
+bool ShapeHolds(const Shape& shape, PointF p) {
+    std::vector<int> winding(shape.Fills.size() + 1, 0);
+    bool onLine = false;
+    auto segment = [&](const Path& path, PointF a, PointF b) {
+        if ((a.Y <= p.Y) != (b.Y <= p.Y)) {
+            const double t = (p.Y - a.Y) / double(b.Y - a.Y);
+            const double x = a.X + t * (b.X - a.X);
+            if (x > p.X) {
+                const int dir = b.Y > a.Y ? 1 : -1;
+                if (path.Fill0 && path.Fill0 < winding.size()) winding[path.Fill0] += dir;
+                if (path.Fill1 && path.Fill1 < winding.size()) winding[path.Fill1] -= dir;
+            }
+        }
+        if (path.Line && path.Line <= shape.Lines.size() && !onLine) {
+            const double half = std::max(shape.Lines[path.Line - 1].Width / 2.0, 10.0);
+            const double dx = b.X - a.X, dy = b.Y - a.Y;
+            const double len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = a.X + t * dx - p.X, ey = a.Y + t * dy - p.Y;
+            if (ex * ex + ey * ey <= half * half) onLine = true;
+        }
+    };
+    for (const Path& path : shape.Paths) {
+        PointF at = path.Start;
+        for (const Edge& e : path.Edges) {
+            if (!e.Curved) {
+                segment(path, at, e.To);
+            } else {
+                PointF prev = at;
+                constexpr int kSteps = 8;
+                for (int i = 1; i <= kSteps; ++i) {
+                    const float t = static_cast<float>(i) / kSteps, u = 1 - t;
+                    const PointF q{u * u * at.X + 2 * u * t * e.Control.X + t * t * e.To.X,
+                                   u * u * at.Y + 2 * u * t * e.Control.Y + t * t * e.To.Y};
+                    segment(path, prev, q);
+                    prev = q;
+                }
+            }
+            at = e.To;
+        }
+    }
+    if (onLine) return true;
+    // Fills follow the even-odd rule.
+    for (int w : winding)
+        if (w % 2 != 0) return true;
+    return false;
+}
+
+bool HitCharacter(const MoviePlayer& player, const Character& body, const TimelineState* sprite, uint16_t ratio,
+                  const Matrix& m, PointF stage, int nest);
+
+bool HitTimeline(const MoviePlayer& player, const TimelineState& t, const Matrix& m, PointF stage, int nest) {
+    if (nest > kMaxMeasureNesting) return false;
+    for (const auto& [depth, o] : t.Objects)
+        if (o.Body && o.Visible && HitCharacter(player, *o.Body, o.Sprite.get(), o.Ratio, m * o.Placement, stage, nest + 1))
+            return true;
+    return false;
+}
+
+bool HitCharacter(const MoviePlayer& player, const Character& body, const TimelineState* sprite, uint16_t ratio,
+                  const Matrix& m, PointF stage, int nest) {
+    if (nest > kMaxMeasureNesting) return false;
+    if (m.Determinant() == 0) return false;
+    const PointF local = m.Inverse().Apply(stage);
+    auto inRect = [&](const TwipsRect& r) {
+        return local.X >= r.XMin && local.X <= r.XMax && local.Y >= r.YMin && local.Y <= r.YMax;
+    };
+    if (const auto* shape = std::get_if<Shape>(&body.Body)) return inRect(shape->Bounds) && ShapeHolds(*shape, local);
+    if (const auto* morph = std::get_if<MorphShape>(&body.Body)) return ShapeHolds(MorphAt(*morph, ratio / 65535.0f), local);
+    if (const auto* text = std::get_if<Text>(&body.Body)) return inRect(text->Bounds);
+    if (const auto* edit = std::get_if<EditText>(&body.Body)) return inRect(edit->Bounds);
+    if (const auto* button = std::get_if<Button>(&body.Body)) {
+        for (const Button::Record& r : button->UpRecords)
+            if (const auto& child = player.FindCharacter(r.CharacterId))
+                if (HitCharacter(player, *child, nullptr, 0, m * r.Placement, stage, nest + 1)) return true;
+        return false;
+    }
+    if (std::holds_alternative<Sprite>(body.Body) && sprite) return HitTimeline(player, *sprite, m, stage, nest + 1);
+    return false;
+}
+
+// An empty clip's bounds: every side at the largest coordinate.
+constexpr double kNoBounds = 0x7FFFFFF / 20.0;
+
+TimelineClip* ThisClip(const Value& self) {
+    script::Object* o = self.AsObject();
+    if (!o || !o->IsClip()) return nullptr;
+    auto* c = static_cast<TimelineClip*>(o);
+    return c->Removed() ? nullptr : c;
+}
+
+// A clip named by a value: the clip itself, or a target path from `from`.
+TimelineClip* ClipNamed(script::Vm& vm, TimelineClip* from, const Value& v) {
+    if (script::Object* o = v.AsObject(); o && o->IsClip()) return static_cast<TimelineClip*>(o);
+    if (!v.IsString()) return nullptr;
+    script::ClipObject* c = script::ResolveClipPath(vm, from, v.AsString());
+    return c ? static_cast<TimelineClip*>(c) : nullptr;
+}
+
+}  // namespace
+
+TimelineClip::Affine TimelineClip::ToStageExact() {
+    Affine m;
+    for (auto s = State(); s; s = s->Parent.lock()) {
+        auto parent = s->Parent.lock();
+        if (!parent) break;
+        auto it = parent->Objects.find(s->Depth);
+        if (it == parent->Objects.end() || it->second.Sprite != s) break;
+        const PlacedObject& o = it->second;
+        Affine p{o.Placement.A, o.Placement.B, o.Placement.C, o.Placement.D, o.Placement.Tx, o.Placement.Ty};
+        if (o.HasScriptScale) {
+            // The scale and rotation a script set, without the placement's rounding.
+            const double angle = o.Rotation * std::numbers::pi / 180.0;
+            p.A = o.ScaleX / 100.0 * std::cos(angle);
+            p.B = o.ScaleX / 100.0 * std::sin(angle);
+            p.C = -o.ScaleY / 100.0 * std::sin(angle);
+            p.D = o.ScaleY / 100.0 * std::cos(angle);
+        }
+        m = Affine{p.A * m.A + p.C * m.B, p.B * m.A + p.D * m.B, p.A * m.C + p.C * m.D, p.B * m.C + p.D * m.D,
+                   p.A * m.Tx + p.C * m.Ty + p.Tx, p.B * m.Tx + p.D * m.Ty + p.Ty};
+    }
+    return m;
+}
+
+Matrix TimelineClip::ToStage() {
+    const Affine a = ToStageExact();
+    return {static_cast<float>(a.A), static_cast<float>(a.B), static_cast<float>(a.C),
+            static_cast<float>(a.D), static_cast<float>(a.Tx), static_cast<float>(a.Ty)};
+}
+
+bool TimelineClip::Bounds(const Matrix& m, double box[4]) {
+    auto s = State();
+    if (!s) return false;
+    Box b;
+    AddTimeline(player_, *s, m, b, 0);
+    if (b.Empty) return false;
+    box[0] = b.XMin;
+    box[1] = b.YMin;
+    box[2] = b.XMax;
+    box[3] = b.YMax;
+    return true;
+}
+
+bool TimelineClip::HitsPoint(double x, double y, bool shape) {
+    auto s = State();
+    if (!s) return false;
+    const PointF stage{static_cast<float>(x), static_cast<float>(y)};
+    const Matrix m = ToStage();
+    if (shape) return HitTimeline(player_, *s, m, stage, 0);
+    double box[4];
+    if (!Bounds(m, box)) return false;
+    return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
+}
+
+void TimelineClip::InstallDisplayMethods(script::Vm& vm) {
+    script::Object* proto = vm.Protos.MovieClip;
+    auto method = [&](const char* name, std::function<Value(script::Vm&, TimelineClip*, script::Args)> f) {
+        proto->DefineNative(vm, name, [f](script::Vm& vm, const Value& self, script::Args args) -> Value {
+            TimelineClip* c = ThisClip(self);
+            return c ? f(vm, c, args) : Value();
+        });
+    };
+    auto arg = [](script::Args args, size_t i) { return i < args.size() ? args[i] : Value(); };
+    // Clips take part in the mouse and show the hand cursor until a script says otherwise.
+    proto->Define(vm, "enabled", Value(true));
+    proto->Define(vm, "useHandCursor", Value(true));
+
+    // getBounds and getRect: the box in the space of the clip given (the clip's own when none).
+    auto bounds = [arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+        TimelineClip* space = c;
+        if (!args.empty()) {
+            space = ClipNamed(vm, c, arg(args, 0));
+            if (!space) return Value();
+        }
+        const Matrix m = space == c ? Matrix{} : space->ToStage().Inverse() * c->ToStage();
+        double box[4];
+        const bool shows = c->Bounds(m, box);
+        script::Object* out = vm.NewObject();
+        auto side = [&](int i) { return Value(shows ? std::round(box[i]) / 20.0 : kNoBounds); };
+        out->Set(vm, "xMin", side(0));
+        out->Set(vm, "xMax", side(2));
+        out->Set(vm, "yMin", side(1));
+        out->Set(vm, "yMax", side(3));
+        return Value(out);
+    };
+    method("getBounds", bounds);
+    method("getRect", bounds);
+
+    // localToGlobal and globalToLocal move the point object's x and y (pixels) between the
+    // clip's space and the stage's, to the nearest twip; a point without numbers for both is
+    // left as it is.
+    auto convert = [arg](bool toStage) {
+        return [toStage, arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+            script::Object* point = arg(args, 0).AsObject();
+            if (!point) return Value();
+            const Value x = point->Get(vm, "x"), y = point->Get(vm, "y");
+            if (!x.IsNumber() || !y.IsNumber()) return Value();
+            const TimelineClip::Affine m = c->ToStageExact();
+            const double a = m.A, b = m.B, cc = m.C, d = m.D, tx = m.Tx, ty = m.Ty;
+            double px = x.AsNumber() * 20.0, py = y.AsNumber() * 20.0, ox, oy;
+            if (toStage) {
+                ox = a * px + cc * py + tx;
+                oy = b * px + d * py + ty;
+            } else {
+                const double det = a * d - b * cc;
+                if (det == 0) return Value();
+                px -= tx;
+                py -= ty;
+                ox = (d * px - cc * py) / det;
+                oy = (a * py - b * px) / det;
+            }
+            point->Set(vm, "x", Value(std::round(ox) / 20.0));
+            point->Set(vm, "y", Value(std::round(oy) / 20.0));
+            return Value();
+        };
+    };
+    method("localToGlobal", convert(true));
+    method("globalToLocal", convert(false));
+
+    // hitTest(x, y[, shapeFlag]) with a stage point, or hitTest(target) with another clip's box.
+    method("hitTest", [arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+        if (args.size() >= 2) {
+            const double x = vm.ToNumber(args[0]), y = vm.ToNumber(args[1]);
+            if (!std::isfinite(x) || !std::isfinite(y)) return Value(false);
+            return Value(c->HitsPoint(x * 20.0, y * 20.0, vm.ToBoolean(arg(args, 2))));
+        }
+        if (args.empty()) return Value();
+        TimelineClip* other = ClipNamed(vm, c, args[0]);
+        if (!other || other->Removed()) return Value(false);
+        double a[4], b[4];
+        if (!c->Bounds(c->ToStage(), a) || !other->Bounds(other->ToStage(), b)) return Value(false);
+        return Value(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]);
+    });
+
+    method("getSWFVersion", [](script::Vm& vm, TimelineClip*, script::Args) { return Value(vm.Version()); });
 }
 
 }  // namespace kv::movies

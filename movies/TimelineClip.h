@@ -55,6 +55,23 @@ public:
     // The timeline this clip stands for; null once it is gone.
     std::shared_ptr<TimelineState> Timeline() const { return state_.lock(); }
 
+    // Adds the methods that answer from the display list (getBounds, hitTest,
+    // localToGlobal ...) to the movie clip prototype.
+    static void InstallDisplayMethods(script::Vm& vm);
+
+    // The clip's place on the stage: its placement after its parents' (twips).
+    Matrix ToStage();
+    struct Affine {
+        double A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0;
+    };
+    Affine ToStageExact();  // the same in full precision
+    // The bounds of what the clip shows, in the space `m` maps its own space to; false
+    // when it shows nothing.
+    bool Bounds(const Matrix& m, double box[4]);
+    // Whether the stage point (twips) falls in the clip's bounds, or with `shape` in one of
+    // its filled shapes.
+    bool HitsPoint(double x, double y, bool shape);
+
 private:
     std::shared_ptr<TimelineState> State() const { return state_.lock(); }
     // A text field on this clip's list by instance name.
@@ -62,6 +79,9 @@ private:
     PlacedObject* Placed();  // the object on the parent's list that holds this timeline
     MoviePlayer& player_;
     std::weak_ptr<TimelineState> state_;
+    bool lockRoot_ = false;           // _lockroot: _root inside this clip is the clip
+    script::Value focusRect_{script::Value::Null()};  // _focusrect: null until a script sets it
+    int blendMode_ = 1;               // blendMode, as numbered: 1 normal ... 14 hardlight
 };
 
 }  // namespace kv::movies
