@@ -87,7 +87,7 @@ Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
     // A tile is a glimpse: the movie's scripts get a tenth of a second a frame.
     script::Limits limits;
     limits.SecondsPerRun = 0.1;
-    movies::MoviePlayer player(movie, {nullptr, nullptr, limits});
+    movies::MoviePlayer player(movie, {nullptr, nullptr, limits, {}});
     const uint32_t second = std::max<uint32_t>(1, (movie->FrameRate + 128) / 256);
     for (uint32_t shown = 1; shown < std::min(count, second); ++shown) player.Advance();
     Bitmap frame(w, h);

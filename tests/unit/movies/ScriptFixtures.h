@@ -44,7 +44,7 @@ struct ScriptPlayer {
         Player = std::make_unique<movies::MoviePlayer>(
             ScriptMovie(tags, version),
             movies::MoviePlayer::ScriptOutput{[this](const std::string& s) { Traces.push_back(s); },
-                                              [this](const std::string& s) { Reports.push_back(s); }, std::nullopt});
+                                              [this](const std::string& s) { Reports.push_back(s); }, std::nullopt, {}});
     }
     void Advance(int n = 1) {
         for (int i = 0; i < n; ++i) Player->Advance();
