@@ -32,15 +32,6 @@ const char* const kLibrary[] = {
     "Transform", "Video", "XMLSocket",
 };
 
-class NullHost : public Host {
-public:
-    double Timer() override { return 0; }
-    double Now() override { return 0; }
-    ClipObject* Level(int) override { return nullptr; }
-    void Trace(const std::string&) override {}
-    void Report(const std::string&) override {}
-};
-
 // The opcodes and the strings (pushed, or in constant pools) of one block.
 void Read(const std::vector<uint8_t>& b, std::set<uint8_t>& ops, std::set<std::string>& strings) {
     size_t pc = 0;

@@ -56,6 +56,16 @@ public:
     virtual void TraceRoots(Tracer& t) {}
 };
 
+// A host with no movie behind it: no clips, a clock standing at 0, output dropped.
+class NullHost : public Host {
+public:
+    double Timer() override { return 0; }
+    double Now() override { return 0; }
+    ClipObject* Level(int) override { return nullptr; }
+    void Trace(const std::string&) override {}
+    void Report(const std::string&) override {}
+};
+
 // Raised to stop every script running now (a limit was reached). The player catches it
 // where it started the scripts, reports it and plays on.
 struct ScriptAbort {

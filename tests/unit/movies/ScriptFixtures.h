@@ -27,6 +27,36 @@ using swf::Bytes;
 using TextLines = std::vector<std::string>;
 inline TextLines Lines(std::initializer_list<const char*> l) { return TextLines(l.begin(), l.end()); }
 
+// Short forms for the statements tests write most.
+// Pushes the arguments (the last first) and their count.
+inline Asm& PushArgs(Asm& a, const std::vector<swf::PushValue>& args) {
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    return a.Push({static_cast<int>(args.size())});
+}
+// name(args...), its result on the stack.
+inline Asm& CallFn(Asm& a, const std::string& name, const std::vector<swf::PushValue>& args = {}) {
+    return PushArgs(a, args).Push({name}).Op(swf::kCallFunction);
+}
+// object.method(args...), its result on the stack: `object` is a variable path.
+inline Asm& CallMeth(Asm& a, const std::string& object, const std::string& method,
+                     const std::vector<swf::PushValue>& args = {}) {
+    return PushArgs(a, args).Get(object).Push({method}).Op(swf::kCallMethod);
+}
+// trace(path)
+inline Asm& TraceVar(Asm& a, const std::string& path) { return a.Get(path).Op(swf::kTrace); }
+// object.member = value
+inline Asm& SetMem(Asm& a, const std::string& object, const std::string& member, swf::PushValue v) {
+    return a.Get(object).Push({member, std::move(v)}).Op(swf::kSetMember);
+}
+// trace(object.member)
+inline Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
+    return a.Get(object).Push({member}).Op(swf::kGetMember).Op(swf::kTrace);
+}
+// name = new Ctor()
+inline Asm& NewObj(Asm& a, const std::string& name, const std::string& ctor = "Object") {
+    return a.Push({name, 0, ctor}).Op(swf::kNewObject).Op(swf::kSetVariable);
+}
+
 inline std::shared_ptr<const movies::Movie> ScriptMovie(const std::vector<Bytes>& tags, uint8_t version) {
     uint16_t frames = 0;
     for (const Bytes& t : tags)

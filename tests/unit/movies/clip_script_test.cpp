@@ -35,12 +35,6 @@ Asm& CallWith(Asm& a, const std::string& object, const std::string& method, cons
     for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
     return a.Push({static_cast<int>(args.size())}).Get(object).Push({method}).Op(kCallMethod);
 }
-Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
-    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
-}
-Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
-    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
-}
 
 TEST(ClipDisplay, SizeComesFromContentAndSettingItScales) {
     Asm a;

@@ -51,27 +51,6 @@ struct LoadPlayer {
     }
 };
 
-// Pushes the arguments (the last first) and their count.
-Asm& PushArgs(Asm& a, const std::vector<PushValue>& args) {
-    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
-    return a.Push({static_cast<int>(args.size())});
-}
-// object.method(args...), its result on the stack: `object` is a variable path.
-Asm& CallMeth(Asm& a, const std::string& object, const std::string& method, const std::vector<PushValue>& args = {}) {
-    return PushArgs(a, args).Get(object).Push({method}).Op(kCallMethod);
-}
-// object.member = value
-Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
-    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
-}
-// trace(object.member)
-Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
-    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
-}
-// name = new Ctor()
-Asm& NewObj(Asm& a, const std::string& name, const std::string& ctor = "Object") {
-    return a.Push({name, 0, ctor}).Op(kNewObject).Op(kSetVariable);
-}
 
 // getURL2: loadMovie / loadVariables with the url and target pushed.
 Asm& GetUrl2(Asm& a, const std::string& url, const std::string& target, uint8_t flags) {

@@ -28,33 +28,6 @@ Asm Un(PushValue x, uint8_t op) {
     a.Push({std::move(x)}).Op(op).Op(kTrace);
     return a;
 }
-// Pushes the arguments (the last first) and their count.
-Asm& Args(Asm& a, const std::vector<PushValue>& args) {
-    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
-    return a.Push({static_cast<int>(args.size())});
-}
-// name(args...), its result on the stack.
-Asm& CallFn(Asm& a, const std::string& name, const std::vector<PushValue>& args = {}) {
-    return Args(a, args).Push({name}).Op(kCallFunction);
-}
-// object.method(args...), its result on the stack: `object` is a variable path.
-Asm& CallMeth(Asm& a, const std::string& object, const std::string& method, const std::vector<PushValue>& args = {}) {
-    return Args(a, args).Get(object).Push({method}).Op(kCallMethod);
-}
-// trace(path)
-Asm& TraceVar(Asm& a, const std::string& path) { return a.Get(path).Op(kTrace); }
-// object.member = value
-Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
-    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
-}
-// trace(object.member)
-Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
-    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
-}
-// name = new Object()
-Asm& NewObj(Asm& a, const std::string& name, const std::string& ctor = "Object") {
-    return a.Push({name, 0, ctor}).Op(kNewObject).Op(kSetVariable);
-}
 
 struct Case {
     const char* Name;

@@ -12,21 +12,6 @@ namespace {
 using namespace kv::test::swf;
 using namespace kv::test::script;
 
-// Pushes the arguments (the last first) and their count.
-Asm& Args(Asm& a, const std::vector<PushValue>& args) {
-    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
-    return a.Push({static_cast<int>(args.size())});
-}
-// object.method(args...), its result on the stack: `object` is a variable path.
-Asm& CallMeth(Asm& a, const std::string& object, const std::string& method, const std::vector<PushValue>& args = {}) {
-    return Args(a, args).Get(object).Push({method}).Op(kCallMethod);
-}
-Asm& SetMem(Asm& a, const std::string& object, const std::string& member, PushValue v) {
-    return a.Get(object).Push({member, std::move(v)}).Op(kSetMember);
-}
-Asm& TraceMem(Asm& a, const std::string& object, const std::string& member) {
-    return a.Get(object).Push({member}).Op(kGetMember).Op(kTrace);
-}
 
 struct FieldSpec {
     std::string Variable = {};
@@ -211,7 +196,7 @@ TEST(ScriptTextFields, HtmlTextReadsAndWritesMarkup) {
 
 TEST(ScriptTextFormat, ConstructorArgumentsAndNormalising) {
     Asm a;
-    Args(a, {"Arial", 10.7, -1, 1, 0, "", "url", "tgt", "CENTER", -3.9, 2, 3, 4}).Push({"TextFormat"}).Op(kNewObject);
+    PushArgs(a, {"Arial", 10.7, -1, 1, 0, "", "url", "tgt", "CENTER", -3.9, 2, 3, 4}).Push({"TextFormat"}).Op(kNewObject);
     a.Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
     for (const char* p : {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align",
                           "leftMargin", "rightMargin", "indent", "leading", "blockIndent", "tabStops"})

@@ -15,18 +15,9 @@ using namespace kv::script;
 
 namespace {
 
-class QuietHost : public Host {
-public:
-    double Timer() override { return 0; }
-    double Now() override { return 0; }
-    ClipObject* Level(int) override { return nullptr; }
-    void Trace(const std::string&) override {}
-    void Report(const std::string&) override {}
-};
-
 class GeomBitmapTest : public ::testing::Test {
 protected:
-    QuietHost host;
+    NullHost host;
     Vm vm{8, host};
 
     Value Class(const char* package, const char* name) {
@@ -124,7 +115,7 @@ TEST_F(GeomBitmapTest, ColorTransform) {
 }
 
 TEST(GeomVersionTest, PackageOnlyFromVersion8) {
-    QuietHost host;
+    NullHost host;
     Vm old(7, host);
     EXPECT_TRUE(old.Global->Get(old, "flash").IsUndefined());
     Vm now(8, host);
@@ -143,7 +134,7 @@ TEST(BitmapSizeTest, LimitsByVersion) {
         {10, 8192, 1, false},   {10, 4095, 4096, true}, {10, 4096, 4096, false}, {8, 0, 5, false},
         {8, -3, 5, false},
     };
-    QuietHost host;
+    NullHost host;
     for (const Case& c : cases) {
         Vm vm(c.Version, host);
         Value ctor = vm.GetMember(vm.GetMember(vm.Global->Get(vm, "flash"), "display"), "BitmapData");
