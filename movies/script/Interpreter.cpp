@@ -730,8 +730,14 @@ struct Machine {
                 return;
     }
 
+    // A property index as GetProperty and SetProperty take it; -1 for none (NaN, out of range).
+    int PropertyIndex(const Value& v) {
+        const double d = vm.ToNumber(v);
+        return d >= 0 && d < kClipPropertyCount ? static_cast<int>(d) : -1;
+    }
+
     [[gnu::noinline]] void OpGetProperty() {
-                const int index = static_cast<int>(vm.ToNumber(Pop()));
+                const int index = PropertyIndex(Pop());
                 Value target = Pop();
                 ClipObject* c = ClipOf(target);
                 Push(c && index >= 0 && index < kClipPropertyCount ? c->GetProperty(vm, index) : Value());
@@ -740,7 +746,7 @@ struct Machine {
 
     [[gnu::noinline]] void OpSetProperty() {
                 Value v = Pop();
-                const int index = static_cast<int>(vm.ToNumber(Pop()));
+                const int index = PropertyIndex(Pop());
                 Value target = Pop();
                 ClipObject* c = ClipOf(target);
                 if (c && index >= 0 && index < kClipPropertyCount) c->SetProperty(vm, index, v);

@@ -743,4 +743,16 @@ TEST(ScriptMalformed, ConstantPoolIndexOutOfRange) {
     for (size_t i = 1; i < r.Traces.size(); ++i) EXPECT_EQ(r.Traces[i], "undefined");
 }
 
+// Property numbers that are not numbers or lie out of range name no property (the
+// sanitizers see a NaN turned into an int).
+TEST(ScriptMalformed, PropertyIndexesOutOfRange) {
+    Asm a;
+    for (const char* index : {"x", "-1", "22", "1e10"}) {
+        a.Push({"_root", index, 5}).Op(kSetProperty);
+        a.Push({"_root", index}).Op(kGetProperty).Op(kTrace);
+    }
+    a.Push({"_root", 0}).Op(kGetProperty).Op(kTrace);  // _x stays as it was
+    EXPECT_EQ(RunScript(a, 8).Traces, Lines({"undefined", "undefined", "undefined", "undefined", "0"}));
+}
+
 }  // namespace
