@@ -743,8 +743,8 @@ TEST(ScriptMalformed, ConstantPoolIndexOutOfRange) {
     for (size_t i = 1; i < r.Traces.size(); ++i) EXPECT_EQ(r.Traces[i], "undefined");
 }
 
-// Property numbers that are not numbers or lie out of range name no property (the
-// sanitizers see a NaN turned into an int).
+// Property numbers that are not numbers or lie out of range name no property: a NaN
+// is not property 0 (_x), and nothing is set.
 TEST(ScriptMalformed, PropertyIndexesOutOfRange) {
     Asm a;
     for (const char* index : {"x", "-1", "22", "1e10"}) {
