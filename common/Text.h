@@ -15,6 +15,14 @@ inline std::string LowerAscii(std::string s) {
 }
 
 // Appends one code point as UTF-8 (the caller keeps it within U+10FFFF).
+// The value of a hexadecimal digit; -1 for any other character.
+inline int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 inline void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

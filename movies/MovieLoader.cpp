@@ -5,19 +5,13 @@
 #include <system_error>
 
 #include "common/Files.h"
+#include "common/Text.h"
 
 namespace kv::movies {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The scheme of a URL ("http", "file"), lower case; empty for a relative path. A single
 // letter before ':' is a drive ("C:/show/a.swf"), not a scheme.
@@ -50,8 +44,8 @@ std::string UrlPath(std::string_view url) {
     std::string out;
     out.reserve(url.size());
     for (size_t i = 0; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size() && Hex(url[i + 1]) >= 0 && Hex(url[i + 2]) >= 0) {
-            out += static_cast<char>(Hex(url[i + 1]) * 16 + Hex(url[i + 2]));
+        if (url[i] == '%' && i + 2 < url.size() && HexDigit(url[i + 1]) >= 0 && HexDigit(url[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2]));
             i += 2;
         } else {
             out += url[i];

@@ -2,19 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "common/Text.h"
 #include "movies/script/Broadcaster.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Letters and digits stay; every other byte is written %XX.
 void AppendEscaped(std::string& out, std::string_view text) {
