@@ -115,7 +115,7 @@ constexpr int kBlendModeCount = static_cast<int>(std::size(kBlendModes));
 }  // namespace
 
 bool TimelineClip::GetSpecial(script::Vm& vm, std::string_view name, Value& out) {
-    if (vm.SameName(name, "blendMode")) {
+    if (name.size() == 9 && vm.SameName(name, "blendMode")) {
         out = Value(kBlendModes[std::clamp(blendMode_, 1, kBlendModeCount) - 1]);
         return true;
     }
@@ -159,7 +159,7 @@ bool TimelineClip::GetTextField(script::Vm& vm, std::string_view name, Value& ou
 }
 
 bool TimelineClip::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {
-    if (vm.SameName(name, "blendMode")) {
+    if (name.size() == 9 && vm.SameName(name, "blendMode")) {
         // A mode's exact name or its number (the low byte of it); undefined and null are
         // normal; anything else leaves the mode as it is.
         if (v.IsNullish()) {

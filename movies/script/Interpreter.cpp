@@ -204,6 +204,20 @@ std::string ToUtf8(std::string s, int version) {
     return out;
 }
 
+// x % y as fmod computes it; whole numbers (what scripts mostly take the remainder of)
+// without the library call.
+double Modulo(double x, double y) {
+    constexpr double kWhole = 9007199254740992.0;  // 2^53: every integer below is exact
+    if (x > -kWhole && x < kWhole && y > -kWhole && y < kWhole && y != 0) {
+        const auto ix = static_cast<int64_t>(x), iy = static_cast<int64_t>(y);
+        if (static_cast<double>(ix) == x && static_cast<double>(iy) == y) {
+            const int64_t r = ix % iy;
+            return r == 0 && std::signbit(x) ? -0.0 : static_cast<double>(r);  // the dividend's sign, as fmod
+        }
+    }
+    return std::fmod(x, y);
+}
+
 enum class Exit { End, Return, Jump };
 
 struct Machine {
@@ -1368,7 +1382,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             case 0x3F: {  // Modulo
                 double x, y;
                 PopNumbers(x, y);
-                Push(Value(std::fmod(x, y)));
+                Push(Value(Modulo(x, y)));
                 break;
             }
             case 0x40: {  // NewObject
@@ -1406,12 +1420,20 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             case 0x55: PushEnumeration(vm, *this, Pop()); break;  // Enumerate2
             case 0x47: {                                           // Add2
                 Value y = Pop(), x = Pop();
-                Push(Add2(x, y));
+                if (x.IsNumber() && y.IsNumber())
+                    Push(Value(x.AsNumber() + y.AsNumber()));
+                else
+                    Push(Add2(x, y));
                 break;
             }
             case 0x48: {  // Less2
                 Value y = Pop(), x = Pop();
-                Push(Less(x, y));
+                if (x.IsNumber() && y.IsNumber()) {
+                    const double nx = x.AsNumber(), ny = y.AsNumber();
+                    Push(std::isnan(nx) || std::isnan(ny) ? Value() : Value(nx < ny));
+                } else {
+                    Push(Less(x, y));
+                }
                 break;
             }
             case 0x67: {  // Greater
@@ -1564,16 +1586,23 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
 
 Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& args, Object* home) {
     ScriptFunction& f = *fn->Script;
+    if (f.DefinesFunctions < 0) f.DefinesFunctions = BodyDefinesFunctions(f.Body->Bytes, f.Start, f.Start + f.Length) ? 1 : 0;
+    // Objects are not collected while a script runs, so the function, and with it its
+    // code, pool and captured scope, outlives the call: the call may borrow them rather
+    // than share them, unless a function defined in the body keeps them.
+    auto borrow = [&](const auto& owned) {
+        using Ptr = std::decay_t<decltype(owned)>;
+        return f.DefinesFunctions ? owned : Ptr(Ptr(), owned.get());
+    };
     Activation call;
-    call.Body = f.Body;
+    call.Body = borrow(f.Body);
     call.Start = f.Start;
     call.End = f.Start + f.Length;
-    call.Pool = f.Pool;
+    call.Pool = borrow(f.Pool);
     call.Version = f.Body->Version;
     call.Base = f.Base;
     call.Target = f.Base;
     call.Callee = fn;
-    if (f.DefinesFunctions < 0) f.DefinesFunctions = BodyDefinesFunctions(f.Body->Bytes, call.Start, call.End) ? 1 : 0;
     const uint16_t fl = f.Version2 ? f.Flags : 0;
     const bool suppressArguments = fl & 0x08, preloadArguments = fl & 0x04;
     // A call whose body defines no function cannot leak its variables: they live as long
@@ -1601,7 +1630,7 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& a
     // Movies before version 6 have no closures: a function sees its locals and the
     // timeline it was defined on.
     if (call.Version >= 6) {
-        link->Parent = f.Captured;
+        link->Parent = borrow(f.Captured);
     } else {
         // ... and a function called on a clip works on that clip's timeline.
         auto timeline = std::make_shared<Scope>();

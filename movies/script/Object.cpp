@@ -17,17 +17,6 @@ Str::Str(std::string text) {
     if (!text.empty()) rep_ = new Rep{1, std::move(text)};
 }
 
-Value::Value(Object* o) {
-    if (o) {
-        type_ = Type::Object;
-        raw_ = 0;
-        o_ = o;
-    } else {
-        type_ = Type::Null;
-        raw_ = 0;
-    }
-}
-
 bool VisibleInVersion(uint16_t flags, int version) {
     if (!(flags & kVersionFlags)) return true;
     if ((flags & kOnlyVersion6Up) && version < 6) return false;
@@ -154,21 +143,7 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
                 out = p->Data;
                 return true;
             }
-            if (!p->Getter || p->InGetter) {
-                out = Value();
-                return true;
-            }
-            Object* getter = p->Getter;
-            p->InGetter = true;
-            struct Reset {
-                Object* owner;
-                Str name;
-                Vm& vm;
-                ~Reset() {
-                    if (Property* q = owner->FindOwn(vm, name.Text())) q->InGetter = false;
-                }
-            } reset{o, p->Name, vm};
-            out = vm.Call(Value(getter), self, {});
+            out = o->RunGetter(vm, *p, self);
             return true;
         }
         if (o->GetLate(vm, name, out)) return true;
@@ -177,6 +152,21 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
     // A chain that loops (a.__proto__ = a) stops the script, as the player does.
     if (o) throw ScriptAbort{"a prototype chain is longer than 256 objects"};
     return false;
+}
+
+Value Object::RunGetter(Vm& vm, Property& p, const Value& self) {
+    if (!p.Getter || p.InGetter) return Value();
+    Object* getter = p.Getter;
+    p.InGetter = true;
+    struct Reset {
+        Object* owner;
+        Str name;
+        Vm& vm;
+        ~Reset() {
+            if (Property* q = owner->FindOwn(vm, name.Text())) q->InGetter = false;
+        }
+    } reset{this, p.Name, vm};
+    return vm.Call(Value(getter), self, {});
 }
 
 bool Object::Has(Vm& vm, std::string_view name) {

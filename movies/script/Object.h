@@ -132,6 +132,8 @@ private:
     friend class Heap;
     friend class Tracer;
     int IndexOf(Vm& vm, std::string_view name);
+    // A virtual property's getter, run with `self` as this (not again while it runs).
+    [[gnu::noinline]] Value RunGetter(Vm& vm, Property& p, const Value& self);
     void Reindex(Vm& vm);
     Object* proto_ = nullptr;
     bool protoSet_ = true;

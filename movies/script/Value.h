@@ -49,8 +49,9 @@ private:
         std::string Text;
     };
     static const std::string& Empty();
+    [[gnu::noinline]] static void Free(Rep* r) { delete r; }
     void Release() {
-        if (rep_ && --rep_->Refs == 0) delete rep_;
+        if (rep_ && --rep_->Refs == 0) Free(rep_);
         rep_ = nullptr;
     }
     Rep* rep_ = nullptr;
@@ -70,14 +71,14 @@ public:
     Value(Str&& s) : type_(Type::String), s_(std::exchange(s.rep_, nullptr)) {}  // NOLINT
     Value(std::string s) : Value(Str(std::move(s))) {}     // NOLINT
     Value(const char* s) : Value(Str(s)) {}                 // NOLINT
-    Value(Object* o);                                        // NOLINT: null for a null pointer
+    Value(Object* o) : type_(o ? Type::Object : Type::Null), raw_(0) { o_ = o; }  // NOLINT: null for a null pointer
     static Value Null() {
         Value v;
         v.type_ = Type::Null;
         return v;
     }
 
-    Value(const Value& o) : type_(o.type_), raw_(o.raw_) { Retain(); }
+    [[gnu::always_inline]] Value(const Value& o) : type_(o.type_), raw_(o.raw_) { Retain(); }
     Value(Value&& o) noexcept : type_(o.type_), raw_(o.raw_) { o.type_ = Type::Undefined; }
     Value& operator=(const Value& o) {
         if (this != &o) {
@@ -95,7 +96,7 @@ public:
         }
         return *this;
     }
-    ~Value() { Release(); }
+    [[gnu::always_inline]] ~Value() { Release(); }
 
     Type GetType() const { return type_; }
     bool IsUndefined() const { return type_ == Type::Undefined; }
@@ -121,8 +122,8 @@ private:
     void Retain() {
         if (type_ == Type::String && s_) ++s_->Refs;
     }
-    void Release() {
-        if (type_ == Type::String && s_ && --s_->Refs == 0) delete s_;
+    [[gnu::always_inline]] void Release() {
+        if (type_ == Type::String && s_ && --s_->Refs == 0) Str::Free(s_);
     }
     Type type_;
     union {

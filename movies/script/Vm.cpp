@@ -172,7 +172,7 @@ Str Vm::StringOf(const Value& v) {
     return Str();
 }
 
-bool Vm::ToBoolean(const Value& v) {
+bool Vm::BooleanOf(const Value& v) {
     switch (v.GetType()) {
         case Value::Type::Undefined:
         case Value::Type::Null: return false;

@@ -131,7 +131,7 @@ public:
     // ---- conversions (as the running movie's version makes them) ----
     double ToNumber(const Value& v) { return v.IsNumber() ? v.AsNumber() : NumberOf(v); }
     Str ToString(const Value& v) { return v.IsString() ? v.AsStr() : StringOf(v); }
-    bool ToBoolean(const Value& v);
+    bool ToBoolean(const Value& v) { return v.IsBoolean() ? v.AsBoolean() : BooleanOf(v); }
     // Objects become primitives through valueOf (numbers) or toString (strings and dates).
     Value ToPrimitive(const Value& v, bool preferString = false);
     Object* ToObject(const Value& v);  // boxes a primitive; null for undefined and null
@@ -216,6 +216,7 @@ private:
     bool Guarded(const std::function<void()>& run);
     double NumberOf(const Value& v);
     Str StringOf(const Value& v);
+    bool BooleanOf(const Value& v);
     void Adopt(Object* o);
     void CheckBudget();
     int version_;

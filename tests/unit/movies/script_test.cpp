@@ -131,6 +131,11 @@ TEST(ScriptOperators, Table) {
         {"-7 % 3", 8, Bin(-7, 3, kModulo), {"-1"}},
         {"5.5 % 2", 8, Bin(5.5, 2, kModulo), {"1.5"}},
         {"1 % 0", 8, Bin(1, 0, kModulo), {"NaN"}},
+        {"7 % -3", 8, Bin(7, -3, kModulo), {"1"}},
+        {"-7.5 % 2", 8, Bin(-7.5, 2, kModulo), {"-1.5"}},
+        {"1e17 % 7", 8, Bin(1e17, 7, kModulo), {"5"}},
+        {"1 / (-6 % 3): the zero keeps the dividend's sign", 8,
+         Asm().Push({1, -6, 3}).Op(kModulo).Op(kDivide).Op(kTrace), {"-Infinity"}},
         {"typeof null", 8, Un(PushValue::Null(), kTypeOf), {"null"}},
         {"typeof \"\"", 8, Un("", kTypeOf), {"string"}},
     });
