@@ -103,11 +103,14 @@ d=$(mae "$WORK/badjpeg/0004.png" "$WORK/ref/0004.png") && check "the next frame 
 O=$WORK/out
 expect_failure "missing movie" "$WORK/none.swf: no such file" movie --movie "$WORK/none.swf" --frame 1 --out "$O/f.png"
 expect_failure "not a movie" "not a Flash movie" movie --movie "$SWF_TAGS" --frame 1 --out "$O/f.png"
-expect_failure "frame beyond the end" "frame 21 is beyond the end of $WORK/testsrc.swf, which has 20 frames" \
-  movie --movie "$WORK/testsrc.swf" --frame 21 --out "$O/f.png"
+# Past the main timeline's last frame the movie plays on (sprites and scripts would go
+# on); its main timeline, which kvpack does not loop, stays on its last frame.
+"$KVPACK" movie --movie "$WORK/testsrc.swf" --frames 1,20-21 --out "$O/past"
+check "frame 21 of 20 is drawn as the last" cmp -s "$O/past/0020.png" "$O/past/0021.png"
+cmp -s "$O/past/0021.png" "$O/past/0001.png" && fail "frame 21 of 20 is the first frame" || pass
+expect_failure "a frame too far" "frame 100001 is too far" movie --movie "$WORK/testsrc.swf" --frame 100001 --out "$O/f.png"
 expect_failure "damaged movie, frame beyond what was read" "which has 7 frames" \
   movie --movie "$WORK/cut.swf" --frame 8 --out "$O/f.png"
-expect_failure "a list beyond the end" "frame 25" movie --movie "$WORK/testsrc.swf" --frames 1,19-25 --out "$O/d"
 expect_failure "frame 0" "--frame" movie --movie "$WORK/testsrc.swf" --frame 0 --out "$O/f.png"
 expect_failure "bad --frames" "--frames" movie --movie "$WORK/testsrc.swf" --frames 3-1 --out "$O/d"
 expect_failure "bad --size" "--size" movie --movie "$WORK/testsrc.swf" --frame 1 --size 400 --out "$O/f.png"
@@ -205,6 +208,9 @@ movie(d + '/empty-sprite.swf', shape(1) + sprite(2, b'') + place(1, 2))
 movie(d + '/button.swf', shape(1) + button(2, 1) + place(1, 2))
 movie(d + '/button-sprite.swf', shape(1) + sprite(2, place(1, 1)) + button(3, 2) + place(1, 3))
 movie(d + '/device-text.swf', device_text(1) + place(1, 1))
+# A one-frame movie whose sprite blinks: the square on its first frame, gone on its second.
+movie(d + '/blink.swf', shape(1) + tag(39, struct.pack('<HH', 2, 2) + place(1, 1) + tag(1) +
+                                      tag(28, struct.pack('<H', 1)) + tag(1) + tag(0)) + place(1, 2))
 PY
 for case in "background warn" "shape draws" "mask-only warn" "sprite draws" "empty-sprite warn" \
   "button draws" "button-sprite warn" "device-text warn"; do
@@ -219,6 +225,11 @@ for case in "background warn" "shape draws" "mask-only warn" "sprite draws" "emp
 done
 grep -q '^  not played   device-font text$' <("$KVPACK" inspect "$WORK/placed/device-text.swf") ||
   fail "device-font text is listed as not played"
+# Frames past the main timeline's only one: the sprite goes on blinking.
+"$KVPACK" movie --movie "$WORK/placed/blink.swf" --frames 1-3 --out "$WORK/blink"
+expect "the blinking sprite, frames 1 to 3" \
+  "$(for f in 1 2 3; do px "$WORK/blink/000$f.png" 20 20; echo; done | tr '\n' ' ')" \
+  "srgb(255,0,0) srgb(32,64,96) srgb(255,0,0) "
 
 # build: a video-stream movie is stored with a warning; a movie of pictures without.
 printf 'MZ' >"$WORK/program.exe"

@@ -42,7 +42,9 @@ const char* const kHelp = R"(usage: kvpack movie --movie FILE.swf --frame N --ou
 Draws frames of a Flash movie as the screensaver's built-in player shows them. Frame N
 (1 is the first) is what the player shows after playing the movie from its start for
 N-1 ticks of its frame rate; actions that stop the timeline are followed, and sprites
-go on playing.
+go on playing. Frames past the main timeline's last are drawn too, up to frame 100000:
+the main timeline stays on its last frame (or where a script sent it) while sprites and
+scripts go on.
 
   --movie FILE   the movie (.swf: FWS, CWS or ZWS)
   --frame N      one frame, written to --out (.png or .ppm)
@@ -66,6 +68,10 @@ What the built-in player does not play (sound, video, ActionScript 3 code, text 
 device fonts) is left out; a damaged movie plays the frames before its damage, and
 kvpack warns about it.
 )";
+
+// The farthest frame drawn: the ticks played to reach it (about an hour at 30 frames a
+// second) bound the work a frame number can ask for.
+constexpr int kMaxTicks = 100000;
 
 // No picture, frame or contact sheet has more pixels than this.
 constexpr int64_t kMaxPixels = static_cast<int64_t>(kv::kMaxPicturePixels);
@@ -107,18 +113,22 @@ FrameList ParseFrameList(const std::string& text) {
     return list;
 }
 
-// The chosen frames, 1-based, ascending, each once; an error for one beyond the movie.
-std::vector<uint32_t> ResolveFrames(const FrameList& list, uint32_t count, const std::string& name) {
+// The chosen frames, 1-based, ascending, each once. Frames past the main timeline's last
+// are played on as the player plays them (sprites and scripts go on), up to kMaxTicks; a
+// damaged movie has no frames past what was read.
+std::vector<uint32_t> ResolveFrames(const FrameList& list, uint32_t count, bool damaged, const std::string& name) {
     std::vector<uint32_t> frames;
     if (list.All) {
         for (uint32_t f = 1; f <= count; ++f) frames.push_back(f);
         return frames;
     }
     for (const auto& [first, last] : list.Ranges) {
-        if (static_cast<uint32_t>(last) > count)
-            throw kv::Error(kv::Format("frame %d is beyond the end of %s, which has %u frame%s",
-                                       first > static_cast<int>(count) ? first : last, name.c_str(), count,
-                                       count == 1 ? "" : "s"));
+        const int beyond = first > static_cast<int>(count) ? first : last;
+        if (damaged && static_cast<uint32_t>(last) > count)
+            throw kv::Error(kv::Format("frame %d is beyond the end of %s, which has %u frame%s", beyond, name.c_str(),
+                                       count, count == 1 ? "" : "s"));
+        if (last > kMaxTicks)
+            throw kv::Error(kv::Format("frame %d is too far: kvpack movie plays at most %d frames", last, kMaxTicks));
         for (int f = first; f <= last; ++f) frames.push_back(static_cast<uint32_t>(f));
     }
     std::sort(frames.begin(), frames.end());
@@ -309,8 +319,8 @@ int MovieCommand(const std::vector<std::string>& argv) {
         throw kv::Error(name + (movie->Fault ? ": the movie is damaged before its first frame (" + *movie->Fault + ")"
                                              : std::string(": the movie has no frames")));
     const std::vector<uint32_t> frames =
-        single ? ResolveFrames(FrameList{false, {{*frameNumber, *frameNumber}}}, count, name)
-               : ResolveFrames(list, count, name);
+        single ? ResolveFrames(FrameList{false, {{*frameNumber, *frameNumber}}}, count, movie->Fault.has_value(), name)
+               : ResolveFrames(list, count, movie->Fault.has_value(), name);
 
     int width, height;
     if (size) {
