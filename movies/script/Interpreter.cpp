@@ -508,9 +508,10 @@ struct Machine {
         // An object whose valueOf gives no primitive compares as NaN.
         const double nx = px.IsObject() ? NAN : vm.ToNumber(px);
         const double ny = py.IsObject() ? NAN : vm.ToNumber(py);
-        if (std::isnan(nx) || std::isnan(ny)) return Value();
-        return Value(nx < ny);
+        return NumberLess(nx, ny);
     }
+    // x < y of two numbers: undefined when either is NaN.
+    static Value NumberLess(double x, double y) { return std::isnan(x) || std::isnan(y) ? Value() : Value(x < y); }
 
     [[gnu::noinline]] bool Equals2(const Value& x, const Value& y) {
         using T = Value::Type;
@@ -1428,12 +1429,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x48: {  // Less2
                 Value y = Pop(), x = Pop();
-                if (x.IsNumber() && y.IsNumber()) {
-                    const double nx = x.AsNumber(), ny = y.AsNumber();
-                    Push(std::isnan(nx) || std::isnan(ny) ? Value() : Value(nx < ny));
-                } else {
-                    Push(Less(x, y));
-                }
+                Push(x.IsNumber() && y.IsNumber() ? NumberLess(x.AsNumber(), y.AsNumber()) : Less(x, y));
                 break;
             }
             case 0x67: {  // Greater

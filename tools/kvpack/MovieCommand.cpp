@@ -123,10 +123,10 @@ std::vector<uint32_t> ResolveFrames(const FrameList& list, uint32_t count, bool 
         return frames;
     }
     for (const auto& [first, last] : list.Ranges) {
-        const int beyond = first > static_cast<int>(count) ? first : last;
         if (damaged && static_cast<uint32_t>(last) > count)
-            throw kv::Error(kv::Format("frame %d is beyond the end of %s, which has %u frame%s", beyond, name.c_str(),
-                                       count, count == 1 ? "" : "s"));
+            throw kv::Error(kv::Format("frame %d is beyond the end of %s, which has %u frame%s",
+                                       first > static_cast<int>(count) ? first : last, name.c_str(), count,
+                                       count == 1 ? "" : "s"));
         if (last > kMaxTicks)
             throw kv::Error(kv::Format("frame %d is too far: kvpack movie plays at most %d frames", last, kMaxTicks));
         for (int f = first; f <= last; ++f) frames.push_back(static_cast<uint32_t>(f));
