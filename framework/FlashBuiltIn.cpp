@@ -21,7 +21,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"KestrelviewMoviePlayer";
 constexpr UINT_PTR kFrameTimer = 1;
 // A movie that declares a frame rate of 0 plays at 12 frames a second.
-constexpr uint32_t kDefaultFrameRate = 12 << 8;
+constexpr double kDefaultFramesPerSecond = 12;
 // The engine follows the clock, also while nothing asks for frames (a hidden window, a
 // modal box); after a longer stall than this many frames the rest is dropped.
 constexpr int64_t kMaxCatchUp = 1000;
@@ -143,9 +143,9 @@ private:
         return TWinControl::WndProc(msg, wParam, lParam);
     }
 
-    uint32_t FrameRate() const {
-        const uint32_t rate = player_ ? player_->GetMovie().FrameRate : 0;
-        return rate != 0 ? rate : kDefaultFrameRate;
+    double FramesPerSecond() const {
+        const double rate = player_ ? player_->GetMovie().FramesPerSecond() : 0;
+        return rate > 0 ? rate : kDefaultFramesPerSecond;
     }
 
     void StartClock() {
@@ -153,7 +153,7 @@ private:
         ticks_ = 0;
         running_ = true;
         if (HWND hwnd = TWinControl::Handle()) {
-            const uint32_t period = std::clamp<uint32_t>(256000u / FrameRate(), 10, 1000);
+            const auto period = static_cast<uint32_t>(std::clamp(1000.0 / FramesPerSecond(), 10.0, 1000.0));
             if (!SetTimer(hwnd, kFrameTimer, period, nullptr)) {
                 running_ = false;
                 throw Error("Cannot start the movie player's timer: " + SystemErrorText(GetLastError()));
@@ -172,7 +172,7 @@ private:
         if (!player_ || !running_) return false;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clockStart_).count();
-        const int64_t due = static_cast<int64_t>(elapsed) * FrameRate() / 256000;
+        const auto due = static_cast<int64_t>(static_cast<double>(elapsed) * FramesPerSecond() / 1000.0);
         if (due <= ticks_) return false;
         const int64_t steps = std::min(due - ticks_, kMaxCatchUp);
         for (int64_t i = 0; i < steps; ++i) player_->Advance();

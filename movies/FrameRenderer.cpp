@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "common/Error.h"
+#include "movies/Blend.h"
+#include "movies/ClipDrawing.h"
 #include "movies/MovieBitmaps.h"
 #include "movies/MovieText.h"
 
@@ -18,6 +20,9 @@ constexpr int kMaxDrawNesting = MoviePlayer::kMaxNesting + 8;
 // At most this many characters are drawn in a frame: buttons that hold each other
 // several times over would otherwise multiply without end.
 constexpr int kMaxDrawsPerFrame = 50000;
+// Layers (blend modes, filters) inside layers stop at this depth: each holds a bitmap the
+// size of the target.
+constexpr size_t kMaxLayers = 8;
 // The gap between an edit text's bounds and its text, twips (two pixels).
 constexpr float kTextGutter = 40;
 
@@ -196,10 +201,23 @@ FrameRenderer::Placement FrameRenderer::ShowAll(const TwipsRect& stage, const Re
     return p;
 }
 
+// What drawing one frame needs, handed down the display list: the target, the stage's
+// pixels, the mask in force, and where coverage goes while a mask is drawn.
+struct FrameRenderer::Frame {
+    Bitmap& Target;
+    const MoviePlayer& Player;
+    Rect ClipBox;                         // target pixels drawn are limited to these
+    const CoverageMask* Clip = nullptr;   // the mask in force, if any
+    CoverageMask* MaskTarget = nullptr;   // set while a mask's shapes are drawn: coverage goes there
+    size_t MaskLevel = 0;                 // masks in force (their coverage is pooled by level)
+    size_t LayerLevel = 0;                // layers drawn into now (Target is the innermost)
+    float StageScale = 0;                 // target pixels a stage twip
+    int DrawsLeft = kMaxDrawsPerFrame;
+};
+
 void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect& area, std::optional<Rgba> background) {
     ++frame_;
     player_ = &player;
-    target_ = &target;
     bitmaps_->Prune(player);
 
     const Rect box = area.Intersect(Rect{0, 0, target.Width(), target.Height()});
@@ -212,15 +230,9 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
         for (int y = box.Top + 1; y < box.Bottom; ++y)
             std::memcpy(target.ScanLine(y) + static_cast<size_t>(box.Left) * 4, first, rowBytes);
         const Placement placement = ShowAll(player.GetMovie().Stage, area);
-        clipBox_ = placement.Stage.Intersect(box);
-        if (!clipBox_.IsEmpty()) {
-            clip_ = nullptr;
-            toMask_ = false;
-            maskTarget_ = nullptr;
-            maskLevel_ = 0;
-            drawsLeft_ = kMaxDrawsPerFrame;
-            DrawList(player.Root(), placement.ToPixels, ColorTransform{}, 0);
-        }
+        Frame f{target, player, placement.Stage.Intersect(box)};
+        f.StageScale = placement.ToPixels.A;
+        if (!f.ClipBox.IsEmpty()) DrawList(f, player.Root(), placement.ToPixels, ColorTransform{}, 0);
     }
 
     // what this frame did not use goes
@@ -228,108 +240,221 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
         it = it->second->LastUsed == frame_ ? std::next(it) : prepared_.erase(it);
     for (auto it = morphs_.begin(); it != morphs_.end();)
         it = it->second.LastUsed == frame_ ? std::next(it) : morphs_.erase(it);
-    target_ = nullptr;
 }
 
-CoverageMask& FrameRenderer::AcquireMask(size_t level) {
+CoverageMask& FrameRenderer::AcquireMask(const Bitmap& target, size_t level) {
     if (maskPool_.size() <= level) maskPool_.resize(level + 1);
     auto& m = maskPool_[level];
-    if (!m || m->Width() != target_->Width() || m->Height() != target_->Height()) {
-        m = std::make_unique<CoverageMask>(target_->Width(), target_->Height(), 0);
+    if (!m || m->Width() != target.Width() || m->Height() != target.Height()) {
+        m = std::make_unique<CoverageMask>(target.Width(), target.Height(), 0);
     } else if (m->Height() > 0) {
         std::memset(m->Row(0), 0, static_cast<size_t>(m->Width()) * static_cast<size_t>(m->Height()));
     }
     return *m;
 }
 
-void FrameRenderer::DrawList(const TimelineState& owner, const Matrix& m, const ColorTransform& cx, int nest) {
-    const CoverageMask* outer = clip_;
-    const size_t levelAtEntry = maskLevel_;
+void FrameRenderer::DrawList(Frame& f, const TimelineState& owner, const Matrix& m, const ColorTransform& cx,
+                             int nest) {
+    const CoverageMask* outer = f.Clip;
+    const size_t levelAtEntry = f.MaskLevel;
     struct Active {
         uint16_t Until;
         const CoverageMask* Mask;
     };
     std::vector<Active> masks;
+    // what scripts drew goes below the clip's children
+    if (owner.Drawing)
+        for (const Shape& s : owner.Drawing->Shapes()) {
+            if (nest > kMaxDrawNesting || f.DrawsLeft <= 0) break;
+            --f.DrawsLeft;
+            Paint(f, s, m, cx);
+        }
     for (const auto& [depth, o] : owner.Objects) {
         if (!o.Visible) continue;
         while (!masks.empty() && depth > masks.back().Until) {
             masks.pop_back();
-            --maskLevel_;
+            --f.MaskLevel;
         }
-        clip_ = masks.empty() ? outer : masks.back().Mask;
+        f.Clip = masks.empty() ? outer : masks.back().Mask;
         if (o.ClipDepth) {
             // a mask inside what is drawn as a mask adds nothing; one that masks no depth neither
-            if (toMask_ || o.ClipDepth <= depth) continue;
-            CoverageMask& mask = AcquireMask(maskLevel_++);
-            toMask_ = true;
-            maskTarget_ = &mask;
-            DrawObject(o, owner, m, cx, nest);
-            toMask_ = false;
-            maskTarget_ = nullptr;
-            if (clip_) mask.Intersect(*clip_);
+            if (f.MaskTarget || o.ClipDepth <= depth) continue;
+            CoverageMask& mask = AcquireMask(f.Target, f.MaskLevel++);
+            f.MaskTarget = &mask;
+            DrawObject(f, o, owner, m, cx, nest);
+            f.MaskTarget = nullptr;
+            if (f.Clip) mask.Intersect(*f.Clip);
             masks.push_back({o.ClipDepth, &mask});
             continue;
         }
-        DrawObject(o, owner, m, cx, nest);
+        DrawObject(f, o, owner, m, cx, nest);
     }
-    maskLevel_ = levelAtEntry;
-    clip_ = outer;
+    f.MaskLevel = levelAtEntry;
+    f.Clip = outer;
 }
 
-void FrameRenderer::DrawObject(const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+void FrameRenderer::DrawObject(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
                                const ColorTransform& cx, int nest) {
     const Matrix mm = m * o.Placement;
     const ColorTransform cc = cx * o.Colors;
-    if (o.Sprite) {
-        DrawList(*o.Sprite, mm, cc, nest + 1);
+    if (o.Blend >= static_cast<uint8_t>(blend::BlendMode::Layer) && o.Blend <= blend::kBlendModeCount &&
+        !f.MaskTarget) {
+        DrawLayered(f, o, owner, mm, cc, nest);
         return;
     }
-    if (o.Body) DrawCharacter(*o.Body, o.Body, &o, &owner, mm, cc, nest);
+    if (o.Sprite) {
+        DrawList(f, *o.Sprite, mm, cc, nest + 1);
+        return;
+    }
+    if (o.Body) DrawCharacter(f, *o.Body, o.Body, &o, &owner, mm, cc, nest);
 }
 
-void FrameRenderer::Paint(const Shape& shape, const Matrix& m, const ColorTransform& cx) {
-    if (toMask_) {
-        DrawShapeToMask(*maskTarget_, shape, m);
+namespace {
+
+// The target pixels a drawing can reach, as a box.
+struct PixelBox {
+    float x0 = std::numeric_limits<float>::max(), y0 = x0;
+    float x1 = -x0, y1 = -x0;
+    void Add(PointF p) {
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y);
+        x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    }
+};
+
+void AddBox(PixelBox& acc, const Matrix& m, const TwipsRect& r) {
+    for (const PointF p : {PointF{static_cast<float>(r.XMin), static_cast<float>(r.YMin)},
+                           PointF{static_cast<float>(r.XMax), static_cast<float>(r.YMin)},
+                           PointF{static_cast<float>(r.XMin), static_cast<float>(r.YMax)},
+                           PointF{static_cast<float>(r.XMax), static_cast<float>(r.YMax)}})
+        acc.Add(m.Apply(p));
+}
+
+// Adds the pixels what `c` (placed as `o`, with `sprite` its timeline) draws can reach.
+void ContentBox(const MoviePlayer& player, const Character& c, const PlacedObject* o, const TimelineState* sprite,
+                const Matrix& m, int nest, PixelBox& acc) {
+    if (nest > kMaxDrawNesting) return;
+    if (sprite) {
+        TwipsRect drawn;
+        if (sprite->Drawing && sprite->Drawing->Bounds(drawn)) AddBox(acc, m, drawn);
+        for (const auto& [depth, child] : sprite->Objects) {
+            if (!child.Visible || child.ClipDepth || !child.Body) continue;
+            ContentBox(player, *child.Body, &child, child.Sprite.get(), m * child.Placement, nest + 1, acc);
+        }
+        return;
+    }
+    if (const auto* shape = std::get_if<Shape>(&c.Body)) {
+        AddBox(acc, m, shape->Bounds);
+    } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {
+        AddBox(acc, m, morph->Start.Bounds);
+        AddBox(acc, m, morph->End.Bounds);
+    } else if (const auto* text = std::get_if<Text>(&c.Body)) {
+        AddBox(acc, m * text->TextMatrix, text->Bounds);
+    } else if (const auto* edit = std::get_if<EditText>(&c.Body)) {
+        AddBox(acc, m, edit->Bounds);
+    } else if (const auto* button = std::get_if<Button>(&c.Body)) {
+        for (const Button::Record& r : button->UpRecords)
+            if (const std::shared_ptr<const Character>& child = player.FindCharacter(r.CharacterId))
+                if (!std::holds_alternative<Button>(child->Body))
+                    ContentBox(player, *child, nullptr, nullptr, m * r.Placement, nest + 1, acc);
+    } else if (const auto* bitmap = std::get_if<BitmapData>(&c.Body); bitmap && o) {
+        AddBox(acc, m, TwipsRect{0, bitmap->Width * 20, 0, bitmap->Height * 20});
+    } else if (std::holds_alternative<Sprite>(c.Body)) {
+        AddBox(acc, m, TwipsRect{-0x7FFFFFF, 0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF});  // not known: all of it
+    }
+}
+
+}  // namespace
+
+Bitmap& FrameRenderer::AcquireLayer(const Bitmap& target, size_t level, const Rect& area) {
+    if (layerPool_.size() <= level) layerPool_.resize(level + 1);
+    auto& b = layerPool_[level];
+    if (!b || b->Width() != target.Width() || b->Height() != target.Height())
+        b = std::make_unique<Bitmap>(target.Width(), target.Height());
+    for (int y = area.Top; y < area.Bottom; ++y)
+        std::memset(b->ScanLine(y) + static_cast<size_t>(area.Left) * 4, 0, static_cast<size_t>(area.Width()) * 4);
+    return *b;
+}
+
+void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                                const ColorTransform& cx, int nest) {
+    const auto mode = static_cast<blend::BlendMode>(o.Blend);
+    // alpha and erase act on the layer they are drawn into; over the frame itself they show nothing
+    if ((mode == blend::BlendMode::Alpha || mode == blend::BlendMode::Erase) && f.LayerLevel == 0) return;
+    if (!o.Body || f.LayerLevel >= kMaxLayers) return;
+    PixelBox acc;
+    ContentBox(f.Player, *o.Body, &o, o.Sprite.get(), m, nest, acc);
+    if (!(acc.x0 <= acc.x1 && acc.y0 <= acc.y1)) return;
+    auto px = [](float v) { return static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)); };
+    const Rect area = Rect{px(std::floor(acc.x0)) - 1, px(std::floor(acc.y0)) - 1, px(std::ceil(acc.x1)) + 2,
+                           px(std::ceil(acc.y1)) + 2}
+                          .Intersect(f.ClipBox);
+    if (area.IsEmpty()) return;
+    Bitmap& layer = AcquireLayer(f.Target, f.LayerLevel, area);
+    Frame inner{layer, f.Player, area};
+    inner.StageScale = f.StageScale;
+    inner.MaskLevel = f.MaskLevel;
+    inner.LayerLevel = f.LayerLevel + 1;
+    inner.DrawsLeft = f.DrawsLeft;
+    if (o.Sprite)
+        DrawList(inner, *o.Sprite, m, cx, nest + 1);
+    else
+        DrawCharacter(inner, *o.Body, o.Body, &o, &owner, m, cx, nest);
+    f.DrawsLeft = inner.DrawsLeft;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const size_t at = static_cast<size_t>(area.Left) * 4;
+        blend::BlendRow(reinterpret_cast<uint32_t*>(f.Target.ScanLine(y) + at),
+                        reinterpret_cast<const uint32_t*>(layer.ScanLine(y) + at), area.Width(), mode,
+                        f.Clip ? f.Clip->Row(y) + area.Left : nullptr);
+    }
+}
+
+void FrameRenderer::Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx) {
+    if (f.MaskTarget) {
+        DrawShapeToMask(*f.MaskTarget, shape, m, f.StageScale);
         return;
     }
     DrawParams p;
     p.ToPixels = m;
     p.Colors = cx;
     p.Bitmaps = bitmaps_.get();
-    p.Clip = clip_;
-    p.ClipBox = clipBox_;
+    p.Clip = f.Clip;
+    p.ClipBox = f.ClipBox;
     p.HighQuality = true;
-    DrawShape(*target_, shape, p);
+    p.StageScale = f.StageScale;
+    DrawShape(f.Target, shape, p);
 }
 
-void FrameRenderer::DrawCharacter(const Character& c, const std::shared_ptr<const Character>& ptr,
+void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::shared_ptr<const Character>& ptr,
                                   const PlacedObject* o, const TimelineState* owner, const Matrix& m,
                                   const ColorTransform& cx, int nest) {
-    if (nest > kMaxDrawNesting || drawsLeft_ <= 0) return;
-    --drawsLeft_;
+    if (nest > kMaxDrawNesting || f.DrawsLeft <= 0) return;
+    --f.DrawsLeft;
     if (const auto* shape = std::get_if<Shape>(&c.Body)) {
-        Paint(*shape, m, cx);
+        Paint(f, *shape, m, cx);
     } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {
-        Paint(Morph(ptr, *morph, o ? o->Ratio : 0), m, cx);
+        Paint(f, Morph(ptr, *morph, o ? o->Ratio : 0), m, cx);
     } else if (const auto* text = std::get_if<Text>(&c.Body)) {
         if (const auto* shapes = TextShapes(ptr, *text)) {
             const Matrix tm = m * text->TextMatrix;
-            for (const Shape& s : *shapes) Paint(s, tm, cx);
+            for (const Shape& s : *shapes) Paint(f, s, tm, cx);
         }
     } else if (const auto* edit = std::get_if<EditText>(&c.Body)) {
-        Rect box = clipBox_;
+        Rect box = f.ClipBox;
         const auto* shapes = EditTextShapes(ptr, *edit, owner, &box, m);
         if (shapes && !box.IsEmpty()) {
-            const Rect saved = clipBox_;
-            clipBox_ = box;
-            for (const Shape& s : *shapes) Paint(s, m, cx);
-            clipBox_ = saved;
+            const Rect saved = f.ClipBox;
+            f.ClipBox = box;
+            for (const Shape& s : *shapes) Paint(f, s, m, cx);
+            f.ClipBox = saved;
         }
     } else if (const auto* button = std::get_if<Button>(&c.Body)) {
         for (const Button::Record& r : button->UpRecords) {
-            const std::shared_ptr<const Character>& child = player_->FindCharacter(r.CharacterId);
-            if (child) DrawCharacter(*child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
+            const std::shared_ptr<const Character>& child = f.Player.FindCharacter(r.CharacterId);
+            if (child) DrawCharacter(f, *child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
         }
+    } else if (const auto* sprite = std::get_if<Sprite>(&c.Body); sprite && !o) {
+        // A sprite in a button's state has no timeline of its own: its first frame is shown.
+        DrawFirstFrame(f, *sprite, owner, m, cx, nest + 1);
     } else if (std::holds_alternative<BitmapData>(c.Body) && o) {
         // a bitmap placed by itself: its pixels as a rectangle, one pixel 20 twips
         const Bitmap* pixels = bitmaps_->Find(o->CharacterId);
@@ -337,19 +462,54 @@ void FrameRenderer::DrawCharacter(const Character& c, const std::shared_ptr<cons
         const float w = static_cast<float>(pixels->Width()) * 20, h = static_cast<float>(pixels->Height()) * 20;
         Shape s;
         s.Bounds = {0, static_cast<int32_t>(w), 0, static_cast<int32_t>(h)};
-        FillStyle f;
-        f.Kind = FillKind::Bitmap;
-        f.BitmapId = o->CharacterId;
-        f.FillMatrix = Matrix::Scale(20, 20);
-        f.Repeat = false;
-        s.Fills.push_back(f);
+        FillStyle fill;
+        fill.Kind = FillKind::Bitmap;
+        fill.BitmapId = o->CharacterId;
+        fill.FillMatrix = Matrix::Scale(20, 20);
+        fill.Repeat = false;
+        s.Fills.push_back(fill);
         Path p;
         p.Fill1 = 1;
         p.Edges = {Edge{false, {}, {w, 0}}, Edge{false, {}, {w, h}}, Edge{false, {}, {0, h}}, Edge{false, {}, {0, 0}}};
         s.Paths.push_back(std::move(p));
-        Paint(s, m, cx);
+        Paint(f, s, m, cx);
     }
-    // fonts draw nothing by themselves; sprites are drawn from their instances
+    // fonts draw nothing by themselves; placed sprites are drawn from their timelines
+}
+
+void FrameRenderer::DrawFirstFrame(Frame& f, const Sprite& sprite, const TimelineState* owner, const Matrix& m,
+                                   const ColorTransform& cx, int nest) {
+    if (sprite.Frames.Frames.empty() || nest > kMaxDrawNesting) return;
+    struct Placed {
+        uint16_t Id = 0;
+        Matrix Placement;
+        ColorTransform Colors;
+        uint16_t Ratio = 0;
+        bool Mask = false;
+    };
+    std::map<uint16_t, Placed> list;
+    for (const FrameCommand& command : sprite.Frames.Frames.front().Commands) {
+        if (const auto* place = std::get_if<PlaceCommand>(&command)) {
+            Placed& p = list[place->Depth];
+            if (place->CharacterId) p.Id = *place->CharacterId;
+            if (place->Placement) p.Placement = *place->Placement;
+            if (place->Colors) p.Colors = *place->Colors;
+            if (place->Ratio) p.Ratio = *place->Ratio;
+            if (place->ClipDepth) p.Mask = true;
+        } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
+            list.erase(remove->Depth);
+        }
+    }
+    for (const auto& [depth, p] : list) {
+        if (p.Mask) continue;  // masks need the sprite's own display list: not shown here
+        const std::shared_ptr<const Character>& child = f.Player.FindCharacter(p.Id);
+        if (!child) continue;
+        PlacedObject placed;
+        placed.CharacterId = p.Id;
+        placed.Ratio = p.Ratio;
+        DrawCharacter(f, *child, child, std::holds_alternative<Sprite>(child->Body) ? nullptr : &placed, owner,
+                      m * p.Placement, cx * p.Colors, nest + 1);
+    }
 }
 
 const Shape& FrameRenderer::Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio) {

@@ -4,7 +4,7 @@
 // around and behind it. The display list is walked in depth order with the matrices and
 // colour transforms of every level; masks (objects with a clip depth) clip the depths
 // above them; text is drawn from its fonts' glyph outlines (text in device fonts is not
-// drawn); buttons show their up state (sprites inside a button are not drawn). Nothing
+// drawn); buttons show their up state (a sprite there shows its first frame). Nothing
 // is drawn outside the stage: the bars beside it show the background colour.
 //
 // The renderer keeps caches across frames: decoded bitmaps (only those of characters
@@ -61,33 +61,33 @@ public:
 private:
     class Bitmaps;
     struct Prepared;
-    struct Layer;
+    struct Frame;
 
-    void DrawList(const TimelineState& owner, const Matrix& m, const ColorTransform& cx, int nest);
-    void DrawObject(const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+    void DrawList(Frame& f, const TimelineState& owner, const Matrix& m, const ColorTransform& cx, int nest);
+    void DrawObject(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
                     const ColorTransform& cx, int nest);
-    void DrawCharacter(const Character& c, const std::shared_ptr<const Character>& ptr, const PlacedObject* o,
-                       const TimelineState* owner, const Matrix& m, const ColorTransform& cx, int nest);
-    void Paint(const Shape& shape, const Matrix& m, const ColorTransform& cx);
+    void DrawCharacter(Frame& f, const Character& c, const std::shared_ptr<const Character>& ptr,
+                       const PlacedObject* o, const TimelineState* owner, const Matrix& m, const ColorTransform& cx,
+                       int nest);
+    void DrawFirstFrame(Frame& f, const Sprite& sprite, const TimelineState* owner, const Matrix& m,
+                        const ColorTransform& cx, int nest);
+    // Draws the object alone into a layer, then the layer over the target by its blend mode.
+    void DrawLayered(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                     const ColorTransform& cx, int nest);
+    Bitmap& AcquireLayer(const Bitmap& target, size_t level, const Rect& area);
+    void Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx);
     const std::vector<Shape>* TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text);
     const std::vector<Shape>* EditTextShapes(const std::shared_ptr<const Character>& ptr, const EditText& edit,
                                              const TimelineState* owner, Rect* clip, const Matrix& m);
     const Shape& Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio);
-    CoverageMask& AcquireMask(size_t level);
+    CoverageMask& AcquireMask(const Bitmap& target, size_t level);
     void Report(const std::string& message);
 
     std::unique_ptr<Bitmaps> bitmaps_;
-    // Per frame: the target, the player, the stage clip and the masks in force.
-    Bitmap* target_ = nullptr;
-    const MoviePlayer* player_ = nullptr;
-    Rect clipBox_;
-    const CoverageMask* clip_ = nullptr;
-    bool toMask_ = false;           // drawing a mask's coverage instead of colours
-    CoverageMask* maskTarget_ = nullptr;
-    std::vector<std::unique_ptr<CoverageMask>> maskPool_;
-    size_t maskLevel_ = 0;
-    int drawsLeft_ = 0;
+    std::vector<std::unique_ptr<CoverageMask>> maskPool_;  // masks' coverage by level, kept between frames
+    std::vector<std::unique_ptr<Bitmap>> layerPool_;       // layers by level, kept between frames
     uint64_t frame_ = 0;
+    const MoviePlayer* player_ = nullptr;  // the player of the frame being drawn, for text's fonts
 
     std::unordered_map<const Character*, std::unique_ptr<Prepared>> prepared_;
     struct MorphEntry {

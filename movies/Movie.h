@@ -3,6 +3,7 @@
 // main timeline, a list of frames each holding the commands that frame carries out in
 // order. Character definitions are commands too: a movie may define an id again (the
 // new character replaces the old one from that frame on) or free it.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -202,6 +203,11 @@ struct Movie {
     // The number of frames the movie plays: the frames read (the header's count is only
     // a claim).
     uint32_t FrameCount() const { return static_cast<uint32_t>(Main.Frames.size()); }
+    // Frames a second as the header gives them (0: not given; players take 12 then).
+    double FramesPerSecond() const { return FrameRate / 256.0; }
+    // The stage's size in whole pixels (20 twips a pixel), rounded.
+    int StageWidth() const { return static_cast<int>(std::lround(Stage.Width() / 20.0)); }
+    int StageHeight() const { return static_cast<int>(std::lround(Stage.Height() / 20.0)); }
 };
 
 // Reads a whole movie from its file's bytes. Raises kv::Error only when nothing can be

@@ -9,6 +9,7 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
+#include "movies/ClipDrawing.h"
 #include "movies/MovieLoader.h"
 #include "movies/TextFieldObject.h"
 #include "movies/TimelineClip.h"
@@ -45,6 +46,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     vm_ = std::make_unique<script::Vm>(std::max<int>(movie_->Version, 1), static_cast<script::Host&>(*this));
     vm_->UseNetwork = movie_->UseNetwork;
     TimelineClip::InstallDisplayMethods(*vm_);
+    InstallDrawingMethods(*vm_);
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.
     if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);
@@ -83,7 +85,7 @@ MoviePlayer::~MoviePlayer() {
 }
 
 double MoviePlayer::FrameMs() const {
-    const double fps = movie_->FrameRate / 256.0;
+    const double fps = movie_->FramesPerSecond();
     return fps > 0 ? 1000.0 / fps : 1000.0 / 12.0;
 }
 

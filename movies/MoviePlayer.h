@@ -62,6 +62,8 @@ struct PlacedObject {
     const PlaceCommand* PlacedBy = nullptr;
     // A text field's state as scripts see and change it; null for other characters.
     std::shared_ptr<struct TextFieldState> Field;
+    // How it goes over what is below it: 0 or 1 normal, 2 layer ... 14 hard light.
+    uint8_t Blend = 0;
 };
 
 using DisplayList = std::map<int32_t, PlacedObject>;  // by depth, drawn in ascending order
@@ -79,6 +81,7 @@ struct TimelineState : std::enable_shared_from_this<TimelineState> {
     uint64_t BornTick = 0;                // the tick that placed it: it does not step in that tick
     std::shared_ptr<PlayedMovie> Source;  // the movie whose characters it places
     int Level = 0;                        // for a level's main timeline: its number
+    std::shared_ptr<class ClipDrawing> Drawing;  // what its scripts drew; null until they draw
 
     TimelineState() = default;
     TimelineState(const TimelineState&) = delete;

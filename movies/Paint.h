@@ -1,17 +1,18 @@
 #pragma once
 // What a fill paints, composited through coverage into the target's rows: a solid
-// colour, a gradient through its 256-entry ramp, or a bitmap through its matrix. Set up
-// once per fill (colour transform, ramp, inverse matrix, column tables), then asked row
-// by row.
+// colour (Paint.cpp), a gradient through its 256-entry ramp (PaintGradient.cpp), or a
+// bitmap through its matrix (PaintBitmap.cpp). Set up once per fill (colour transform,
+// ramp, inverse matrix, column tables), then asked row by row; the pixel kernels are in
+// Blend.h.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "graphics/Geometry.h"
 #include "movies/MovieGeometry.h"
+#include "movies/PaintTypes.h"
 #include "movies/Rasterizer.h"
 #include "movies/Shape.h"
-#include "movies/ShapeRenderer.h"
 
 namespace kv::movies {
 
@@ -43,6 +44,8 @@ private:
     void FetchBitmapAxis(int x, int y, int len, uint32_t* out);
     void FetchBitmapAffine(int x, int y, int len, uint32_t* out);
     void Recolor(uint32_t* pixels, int len) const;
+    bool PrepareGradient(const FillStyle& fill, const DrawParams& params);
+    bool PrepareBitmap(const FillStyle& fill, const DrawParams& params, const Rect& clip);
     void BuildRamp(const Gradient& gradient, const ColorTransform& colors);
     void SetClip(const Rect& clip);
 

@@ -8,8 +8,15 @@
 namespace kv::movies {
 namespace {
 
+template <FillRule R>
 uint8_t ToCover(float v) {
-    const float a = std::fabs(v);
+    float a = std::fabs(v);
+    if constexpr (R == FillRule::EvenOdd) {
+        if (a > 1.0f) {
+            a -= 2.0f * std::floor(a * 0.5f);  // 0..2: inside an odd number of times below 1
+            if (a > 1.0f) a = 2.0f - a;
+        }
+    }
     if (a >= 1.0f) return 255;
     return static_cast<uint8_t>(a * 255.0f + 0.5f);
 }
@@ -204,7 +211,15 @@ void Rasterizer::RowCells(int row, double x0, double y0, double x1, double y1) {
     Cell(c1, row, static_cast<float>(d), static_cast<float>(d * (c1 + 1 - (xa + x1) * 0.5)));
 }
 
-void Rasterizer::Sweep(RowSink& sink) {
+void Rasterizer::Sweep(RowSink& sink, FillRule rule) {
+    if (rule == FillRule::EvenOdd)
+        SweepRows<FillRule::EvenOdd>(sink);
+    else
+        SweepRows<FillRule::NonZero>(sink);
+}
+
+template <FillRule R>
+void Rasterizer::SweepRows(RowSink& sink) {
     if (cells_.empty()) return;
     int minY = INT_MAX, maxY = INT_MIN;
     for (const CellData& c : cells_) {
@@ -264,10 +279,10 @@ void Rasterizer::Sweep(RowSink& sink) {
                 bits &= bits - 1;
                 const int x = left + static_cast<int>(i);
                 if (x > next) {
-                    const uint8_t between = ToCover(acc);
+                    const uint8_t between = ToCover<R>(acc);
                     if (between) spans_.push_back({next, x - next, nullptr, between});
                 }
-                covers_[i] = ToCover(acc + cellArea[i]);
+                covers_[i] = ToCover<R>(acc + cellArea[i]);
                 acc += cellCover[i];
                 cellCover[i] = cellArea[i] = 0;
                 if (!spans_.empty() && spans_.back().Covers && spans_.back().X + spans_.back().Len == x)
@@ -278,7 +293,7 @@ void Rasterizer::Sweep(RowSink& sink) {
             }
         }
         if (next < right) {
-            const uint8_t rest = ToCover(acc);
+            const uint8_t rest = ToCover<R>(acc);
             if (rest) spans_.push_back({next, right - next, nullptr, rest});
         }
         if (!spans_.empty()) sink.Row(minY + static_cast<int>(r), spans_.data(), spans_.size());

@@ -6,7 +6,8 @@
 // part of the cell to its right ("area"). Sweeping a row left to right, a pixel's
 // coverage is the sum of the covers of the cells before it plus its own area; between
 // cells it stays constant, so a row comes out as runs of per-pixel coverage and long
-// spans of one coverage. Winding is non-zero: the coverage is |sum| limited to 1.
+// spans of one coverage. Under non-zero winding the coverage is |sum| limited to 1;
+// under even-odd, |sum| folded into 0..1 (1 inside once, 0 inside twice).
 //
 // Edges need not be added as closed loops, but together they must close (every point
 // reached as often as left), as the edges of a fill region or a set of polygons do.
@@ -30,6 +31,8 @@ struct CoverageSpan {
 
 // Receives the rows of a sweep, top to bottom, each with its spans left to right (no
 // span empty, none overlapping, all inside the clip).
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+
 class RowSink {
 public:
     virtual void Row(int y, const CoverageSpan* spans, size_t count) = 0;
@@ -61,9 +64,11 @@ public:
     bool HasEdges() const { return !cells_.empty(); }
 
     // Delivers the coverage, row by row, to `sink`. The edges stay until Reset.
-    void Sweep(RowSink& sink);
+    void Sweep(RowSink& sink, FillRule rule = FillRule::NonZero);
 
 private:
+    template <FillRule R>
+    void SweepRows(RowSink& sink);
     void Line(double x0, double y0, double x1, double y1);
     void Walk(double x0, double y0, double x1, double y1);
     void RowCells(int row, double x0, double y0, double x1, double y1);

@@ -51,6 +51,9 @@ struct LineStyle {
     Join JoinStyle = Join::Round;
     float MiterLimit = 3;
     bool NoClose = false;
+    // The width does not grow or shrink with the shape's own horizontal or vertical scale
+    // (only with the stage's).
+    bool NoHScale = false, NoVScale = false;
     bool HasFill = false;  // the line is painted with Fill instead of Color
     FillStyle Fill;
     friend bool operator==(const LineStyle&, const LineStyle&) = default;
@@ -80,6 +83,9 @@ struct Shape {
     std::vector<FillStyle> Fills;
     std::vector<LineStyle> Lines;
     std::vector<Path> Paths;
+    // Each fill covers what lies inside its edges an odd number of times, unless the shape
+    // asks for non-zero winding (a flag of the newest shape records).
+    bool NonZeroWinding = false;
     friend bool operator==(const Shape&, const Shape&) = default;
 };
 

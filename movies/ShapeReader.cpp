@@ -105,7 +105,9 @@ bool ReadLineFlags(MovieStream& in, LineStyle& l) {
     const uint32_t join = in.Bits(2);
     l.JoinStyle = JoinOf(join);
     const bool hasFill = in.Flag();
-    in.Bits(3);  // no horizontal scale, no vertical scale, pixel hinting
+    l.NoHScale = in.Flag();
+    l.NoVScale = in.Flag();
+    in.Flag();  // pixel hinting
     in.Bits(5);
     l.NoClose = in.Flag();
     l.EndCap = CapOf(in.Bits(2));
@@ -418,7 +420,7 @@ Shape ReadShape(MovieStream& in, int kind, uint8_t version) {
     shape.Bounds = in.Rect();
     if (kind == 4) {
         in.Rect();  // edge bounds
-        in.U8();    // winding rule and stroke scaling flags
+        shape.NonZeroWinding = (in.U8() & 0x04) != 0;  // then whether strokes scale, which the styles say
     }
     StyleGroup group = ReadStyles(in, kind, version, shape);
     const auto records = ReadRecords(in, group, [&] { return ReadStyles(in, kind, version, shape); });

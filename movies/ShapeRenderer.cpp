@@ -15,30 +15,6 @@
 
 namespace kv::movies {
 
-CoverageMask::CoverageMask(int width, int height, uint8_t value) {
-    if (width < 0 || height < 0) throw Error(Format("Invalid mask size %dx%d", width, height));
-    width_ = width;
-    height_ = height;
-    cover_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), value);
-}
-
-void CoverageMask::Intersect(const CoverageMask& other) {
-    const int w = std::min(width_, other.width_), h = std::min(height_, other.height_);
-    for (int y = 0; y < height_; ++y) {
-        uint8_t* row = Row(y);
-        if (y >= h) {
-            std::fill_n(row, width_, 0);
-            continue;
-        }
-        const uint8_t* o = other.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t t = static_cast<uint32_t>(row[x]) * o[x] + 128;
-            row[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-        }
-        std::fill(row + w, row + width_, 0);
-    }
-}
-
 namespace {
 
 bool Less(PointF a, PointF b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
@@ -97,9 +73,18 @@ void AddFillEdges(Scratch& s, const Shape& shape, uint32_t style, const Matrix& 
     for (size_t i = 0; i < n; ++i) s.raster.AddLine(m.Apply(s.looseEnds[i]), m.Apply(s.looseStarts[i]));
 }
 
-StrokeStyle StyleOf(const LineStyle& line, const Matrix& m) {
+// Pixels a twip of the line's width: the shape's scale, or only the stage's along the
+// directions the line does not scale in.
+float WidthScale(const LineStyle& line, const Matrix& m, float stageScale) {
+    if (!(line.NoHScale || line.NoVScale) || !(stageScale > 0)) return std::sqrt(std::fabs(m.Determinant()));
+    const float sx = line.NoHScale ? stageScale : std::hypot(m.A, m.B);
+    const float sy = line.NoVScale ? stageScale : std::hypot(m.C, m.D);
+    return std::sqrt(sx * sy);
+}
+
+StrokeStyle StyleOf(const LineStyle& line, const Matrix& m, float stageScale) {
     StrokeStyle st;
-    const float scale = std::sqrt(std::fabs(m.Determinant()));
+    const float scale = WidthScale(line, m, stageScale);
     float width = static_cast<float>(line.Width) * scale;
     if (!(width >= 1)) width = 1;  // hairlines and thin lines: one pixel
     st.HalfWidth = width * 0.5f;
@@ -112,8 +97,9 @@ StrokeStyle StyleOf(const LineStyle& line, const Matrix& m) {
 
 // Strokes paths [first, last), all of line style `line`: a path that starts where the one
 // before it ended continues its polyline.
-void AddLineEdges(Scratch& s, const Shape& shape, size_t first, size_t last, const LineStyle& line, const Matrix& m) {
-    const StrokeStyle st = StyleOf(line, m);
+void AddLineEdges(Scratch& s, const Shape& shape, size_t first, size_t last, const LineStyle& line, const Matrix& m,
+                  float stageScale) {
+    const StrokeStyle st = StyleOf(line, m, stageScale);
     s.line.clear();
     PointF end{};
     auto flush = [&] {
@@ -254,7 +240,7 @@ Rect FillBounds(const Shape& shape, const Matrix& m, const Rect& clip) {
 // The lines, consecutive paths of one line style as one stroke, each handed to `draw`
 // once its polygons are in the rasterizer.
 template <typename Draw>
-void ForEachLine(Scratch& s, const Shape& shape, const Matrix& m, const Rect& clip, Draw&& draw) {
+void ForEachLine(Scratch& s, const Shape& shape, const Matrix& m, float stageScale, const Rect& clip, Draw&& draw) {
     const size_t n = shape.Paths.size();
     for (size_t i = 0; i < n;) {
         const uint32_t style = shape.Paths[i].Line;
@@ -263,7 +249,7 @@ void ForEachLine(Scratch& s, const Shape& shape, const Matrix& m, const Rect& cl
         if (style != 0 && style <= shape.Lines.size()) {
             const LineStyle& line = shape.Lines[style - 1];
             s.raster.Reset(clip);
-            AddLineEdges(s, shape, i, j, line, m);
+            AddLineEdges(s, shape, i, j, line, m, stageScale);
             if (s.raster.HasEdges()) draw(line);
         }
         i = j;
@@ -280,6 +266,7 @@ void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
     Scratch& s = Local();
     const Matrix& m = params.ToPixels;
     PaintSink sink(target, s.paint, params.Clip);
+    const FillRule rule = shape.NonZeroWinding ? FillRule::NonZero : FillRule::EvenOdd;
 
     const Rect box = SeveralFills(shape) ? FillBounds(shape, m, clip) : Rect{};
     if (!box.IsEmpty()) {
@@ -299,7 +286,7 @@ void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
         for (size_t f = 0; f < shape.Fills.size(); ++f) {
             s.raster.Reset(box);
             AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
-            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, box)) s.raster.Sweep(layer);
+            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, box)) s.raster.Sweep(layer, rule);
         }
         for (int y = box.Top; y < box.Bottom; ++y)
             CompositeLayer(target.ScanLine(y) + static_cast<size_t>(box.Left) * 4,
@@ -309,10 +296,10 @@ void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
         for (size_t f = 0; f < shape.Fills.size(); ++f) {
             s.raster.Reset(clip);
             AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), m);
-            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, clip)) s.raster.Sweep(sink);
+            if (s.raster.HasEdges() && s.paint.Prepare(shape.Fills[f], params, clip)) s.raster.Sweep(sink, rule);
         }
     }
-    ForEachLine(s, shape, m, clip, [&](const LineStyle& line) {
+    ForEachLine(s, shape, m, params.StageScale, clip, [&](const LineStyle& line) {
         if (line.HasFill) {
             if (!s.paint.Prepare(line.Fill, params, clip)) return;
         } else {
@@ -322,7 +309,7 @@ void DrawShape(Bitmap& target, const Shape& shape, const DrawParams& params) {
     });
 }
 
-void DrawShapeToMask(CoverageMask& mask, const Shape& shape, const Matrix& toPixels) {
+void DrawShapeToMask(CoverageMask& mask, const Shape& shape, const Matrix& toPixels, float stageScale) {
     const Rect clip{0, 0, mask.Width(), mask.Height()};
     if (clip.IsEmpty()) return;
     Scratch& s = Local();
@@ -330,8 +317,8 @@ void DrawShapeToMask(CoverageMask& mask, const Shape& shape, const Matrix& toPix
     // All fills as one region: an edge between two fills is added once each way and drops out.
     s.raster.Reset(clip);
     for (size_t f = 0; f < shape.Fills.size(); ++f) AddFillEdges(s, shape, static_cast<uint32_t>(f + 1), toPixels);
-    s.raster.Sweep(sink);
-    ForEachLine(s, shape, toPixels, clip, [&](const LineStyle&) { s.raster.Sweep(sink); });
+    s.raster.Sweep(sink, shape.NonZeroWinding ? FillRule::NonZero : FillRule::EvenOdd);
+    ForEachLine(s, shape, toPixels, stageScale, clip, [&](const LineStyle&) { s.raster.Sweep(sink); });
 }
 
 }  // namespace kv::movies

@@ -82,13 +82,13 @@ Bitmap MakeMovieThumbnail(const std::filesystem::path& file, TileSize size) {
         movies::ReadMovie(ReadFileBytes(file), PathToUtf8(file.filename())));
     const uint32_t count = movie->FrameCount();
     if (count == 0) throw Error(PathToUtf8(file.filename()) + ": the movie has no frames");
-    const int stageW = std::max(1, movie->Stage.Width() / 20), stageH = std::max(1, movie->Stage.Height() / 20);
+    const int stageW = std::max(1, movie->StageWidth()), stageH = std::max(1, movie->StageHeight());
     const auto [w, h] = FitWithin(stageW, stageH, size.Width, size.Height);
     // A tile is a glimpse: the movie's scripts get a tenth of a second a frame.
     script::Limits limits;
     limits.SecondsPerRun = 0.1;
     movies::MoviePlayer player(movie, {nullptr, nullptr, limits, {}});
-    const uint32_t second = std::max<uint32_t>(1, (movie->FrameRate + 128) / 256);
+    const auto second = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(movie->FramesPerSecond())));
     for (uint32_t shown = 1; shown < std::min(count, second); ++shown) player.Advance();
     Bitmap frame(w, h);
     movies::FrameRenderer().Render(player, frame, Rect{0, 0, w, h});

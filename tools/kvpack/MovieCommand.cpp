@@ -180,8 +180,6 @@ std::string CompressionName(kv::movies::Compression packing) {
     return "unknown";
 }
 
-int StagePixels(int twips) { return static_cast<int>(std::lround(twips / 20.0)); }
-
 namespace {
 
 // Every action block of a timeline and of the sprites it defines.
@@ -224,8 +222,8 @@ void PrintScripts(const Movie& movie, const char* in) {
 void PrintMovieFacts(const Movie& movie, const std::string& indent) {
     const char* in = indent.c_str();
     std::printf("%sformat       %s, version %u\n", in, CompressionName(movie.Packing).c_str(), movie.Version);
-    std::printf("%sstage        %dx%d pixels\n", in, StagePixels(movie.Stage.Width()), StagePixels(movie.Stage.Height()));
-    std::printf("%sframe rate   %.4g fps\n", in, movie.FrameRate / 256.0);
+    std::printf("%sstage        %dx%d pixels\n", in, movie.StageWidth(), movie.StageHeight());
+    std::printf("%sframe rate   %.4g fps\n", in, movie.FramesPerSecond());
     if (movie.DeclaredFrameCount != movie.FrameCount())
         std::printf("%sframes       %u (the header says %u)\n", in, movie.FrameCount(), movie.DeclaredFrameCount);
     else
@@ -326,8 +324,8 @@ int MovieCommand(const std::vector<std::string>& argv) {
     if (size) {
         std::tie(width, height) = *size;
     } else {
-        width = StagePixels(movie->Stage.Width());
-        height = StagePixels(movie->Stage.Height());
+        width = movie->StageWidth();
+        height = movie->StageHeight();
         if (width < 1 || height < 1)
             throw kv::Error(kv::Format("%s: its stage is %dx%d pixels: give --size WxH", name.c_str(), width, height));
     }

@@ -10,9 +10,6 @@ namespace kvpack {
 // "FWS (no compression)", "CWS (zlib)", "ZWS (LZMA)".
 std::string CompressionName(kv::movies::Compression packing);
 
-// The stage's size in whole pixels (twips / 20, rounded).
-int StagePixels(int twips);
-
 // Prints a movie's facts, one a line, each line starting with indent: format and
 // version, stage size, frame rate, frames (and the header's count when it differs),
 // what the built-in player does not play, the fault where reading stopped, and a

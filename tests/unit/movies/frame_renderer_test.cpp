@@ -300,6 +300,18 @@ TEST(FrameRenderer, ButtonsInTheirUpStateBitmapsPlacedAloneNoDeviceText) {
     EXPECT_EQ(nested.Pixel(15, 15), kRedPx);
 }
 
+TEST(FrameRenderer, ASpriteInAButtonStateShowsItsFirstFrame) {
+    kv::movies::Button button;
+    button.UpRecords = {{2, 1, Matrix::Translate(200, 200), {}}};
+    Bitmap b = RenderFrame({MakeFrame({
+        Define(1, RectCharacter(0, 0, 200, 200, kRed)),
+        Define(2, SpriteCharacter({MakeFrame({Place(1, 1)}), MakeFrame({Remove(1)})})),
+        Define(3, MakeCharacter(button)), Place(1, 3),
+    })});
+    EXPECT_EQ(b.Pixel(15, 15), kRedPx);
+    EXPECT_EQ(b.Pixel(25, 25), kWhitePx);
+}
+
 TEST(FrameRenderer, BitmapCacheHoldsOnlyTheBitmapsOfTheDictionary) {
     // every frame frees the last bitmap and defines a new one under a new id, or the same id
     for (bool sameId : {true, false}) {

@@ -130,6 +130,19 @@ TEST(ShapeRenderer, NeighbouringFillsMeetWithoutASeamAndReversedInnerPathsCutHol
     EXPECT_EQ(t2.Pixel(1, 12), 0xFF00FF00u);
 }
 
+TEST(ShapeRenderer, ContoursTurningTheSameWayCutHolesUnlessTheShapeAsksForNonZeroWinding) {
+    // an outer and an inner square, both with the fill on the same side
+    Shape s = OneFill(Solid({255, 0, 0, 255}), 0, 0, 16, 16);
+    s.Paths.push_back(RectPath(4, 4, 12, 12, 1));
+    for (bool nonZero : {false, true}) {
+        s.NonZeroWinding = nonZero;
+        Bitmap target(16, 16);
+        DrawShape(target, s, Params());
+        EXPECT_EQ(target.Pixel(2, 2), 0xFFFF0000u);
+        EXPECT_EQ(target.Pixel(8, 8), nonZero ? 0xFFFF0000u : 0u) << (nonZero ? "non-zero" : "even-odd");
+    }
+}
+
 TEST(ShapeRenderer, EdgesWithOneStyleOnBothSidesOrOnTheRightAlone) {
     const Rgba red{255, 0, 0, 255};
     Shape s;
@@ -399,6 +412,7 @@ TEST(ShapeRenderer, LineWidthsScaleWithTheMatrixAndNeverGoBelowOnePixel) {
         uint16_t width;  // twips
         Matrix m;
         int full;        // rows covered fully at the line's middle
+        float stage = 0; // when set, the line does not scale with its shape, only with the stage
     };
     const Case cases[] = {
         {80, kPixels, 4},
@@ -406,16 +420,21 @@ TEST(ShapeRenderer, LineWidthsScaleWithTheMatrixAndNeverGoBelowOnePixel) {
         {80, Matrix::Scale(4 / kTwips, 1 / kTwips), 8},     // geometric mean 2
         {0, Matrix::Scale(10 / kTwips, 10 / kTwips), 1},    // hairline
         {5, kPixels, 1},                                    // a quarter pixel: one pixel
+        {80, Matrix::Scale(4 / kTwips, 4 / kTwips), 4, 1 / kTwips},  // not scaling: the stage's 4 px
+        {80, Matrix::Scale(4 / kTwips, 4 / kTwips), 8, 2 / kTwips},  // on a stage drawn twice as large
     };
     for (const Case& c : cases) {
         Shape s;
         s.Lines.push_back(Line(c.width));
+        s.Lines.back().NoHScale = s.Lines.back().NoVScale = c.stage > 0;
         // Along y = 16 px in the target (16.5 for odd widths, so that edges fall between rows).
         const float y = (c.full % 2 ? 16.5f : 16.0f) / (c.m.D * kTwips);
         const float x0 = 2 / (c.m.A * kTwips), x1 = 30 / (c.m.A * kTwips);
         s.Paths.push_back(PathOf({{x0, y}, {x1, y}}, 0, 0, 1));
         Bitmap target(32, 32);
-        DrawShape(target, s, Params(c.m));
+        DrawParams params = Params(c.m);
+        params.StageScale = c.stage;
+        DrawShape(target, s, params);
         const auto [full, part] = ColumnCoverage(target, 16);
         EXPECT_EQ(full, c.full) << c.width << " twips";
         EXPECT_EQ(part, 0) << c.width << " twips";

@@ -1,0 +1,106 @@
+// What scripts draw into clips with the drawing methods, as the renderer shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "movies/FrameRenderer.h"
+#include "tests/unit/movies/ScriptFixtures.h"
+
+namespace {
+
+using namespace kv::test::swf;
+using namespace kv::test::script;
+using kv::Bitmap;
+using kv::Rect;
+using kv::movies::Rgba;
+
+// clip.method(args...) with its result dropped.
+Asm& Call(Asm& a, const std::string& clip, const std::string& method, const std::vector<PushValue>& args = {}) {
+    return CallMeth(a, clip, method, args).Op(kPop);
+}
+
+// A rectangle's contour from (x0, y0) to (x1, y1), clockwise.
+Asm& Rectangle(Asm& a, const std::string& clip, double x0, double y0, double x1, double y1) {
+    Call(a, clip, "moveTo", {x0, y0});
+    Call(a, clip, "lineTo", {x1, y0});
+    Call(a, clip, "lineTo", {x1, y1});
+    Call(a, clip, "lineTo", {x0, y1});
+    return Call(a, clip, "lineTo", {x0, y0});
+}
+
+// The first frame of a version 8 movie running `a`, drawn at one pixel a pixel on white
+// (the stage is 550 x 400).
+Bitmap Draw(const Asm& a) {
+    ScriptPlayer p({DoAction(a), ShowFrame(), EndTag()}, 8);
+    kv::movies::FrameRenderer r;
+    Bitmap b(550, 400);
+    r.Render(*p.Player, b, Rect{0, 0, 550, 400}, Rgba{255, 255, 255, 255});
+    return b;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+
+TEST(ClipDrawing, FillsWithHolesLinesAndGradients) {
+    Asm a;
+    Call(a, "_root", "createEmptyMovieClip", {"d", 1});
+    // a square with a second contour inside it, drawn the same way round: a hole
+    Call(a, "d", "beginFill", {0xFF0000, 100});
+    Rectangle(a, "d", 10, 10, 110, 110);
+    Rectangle(a, "d", 40, 40, 80, 80);
+    Call(a, "d", "endFill");
+    // a 4-pixel blue line
+    Call(a, "d", "lineStyle", {4, 0x0000FF, 100});
+    Call(a, "d", "moveTo", {200, 10});
+    Call(a, "d", "lineTo", {300, 10});
+    Call(a, "d", "lineStyle");
+    // black to white across a 256-pixel box, left open: endFill is implied by the next fill
+    a.Push({"r", 0, "h", 50, "w", 256, "y", 200, "x", 10, "matrixType", "box", 6}).Op(kInitObject);
+    a.Push({255, 0, 2}).Op(kInitArray);
+    a.Push({100, 100, 2}).Op(kInitArray);
+    a.Push({0xFFFFFF, 0, 2}).Op(kInitArray);
+    a.Push({"linear", 5}).Get("d").Push({"beginGradientFill"}).Op(kCallMethod).Op(kPop);
+    Call(a, "d", "moveTo", {10, 200});
+    Call(a, "d", "lineTo", {266, 200});
+    Call(a, "d", "lineTo", {266, 250});
+    Call(a, "d", "lineTo", {10, 250});
+    // a clip whose drawing is cleared shows nothing
+    Call(a, "_root", "createEmptyMovieClip", {"gone", 2});
+    Call(a, "gone", "beginFill", {0x0000FF});
+    Rectangle(a, "gone", 300, 300, 400, 380);
+    Call(a, "gone", "clear");
+    const Bitmap b = Draw(a);
+
+    EXPECT_EQ(b.Pixel(20, 20), kRed);
+    EXPECT_EQ(b.Pixel(60, 60), kWhite);  // the hole
+    EXPECT_EQ(b.Pixel(100, 100), kRed);
+    EXPECT_EQ(b.Pixel(250, 9), kBlue);
+    EXPECT_EQ(b.Pixel(250, 10), kBlue);
+    EXPECT_EQ(b.Pixel(250, 14), kWhite);
+    auto grey = [&](int x) { return static_cast<int>(b.Pixel(x, 225) & 0xFF); };
+    EXPECT_LE(grey(11), 4);
+    EXPECT_GE(grey(264), 251);
+    EXPECT_NEAR(grey(138), 128, 4);
+    EXPECT_EQ(b.Pixel(350, 340), kWhite);
+}
+
+TEST(ClipDrawing, DrawingMovesWithItsClipAndStaysBelowChildren) {
+    Asm a;
+    Call(a, "_root", "createEmptyMovieClip", {"d", 1});
+    Call(a, "d", "beginFill", {0xFF0000});
+    Rectangle(a, "d", 0, 0, 100, 100);
+    Call(a, "d", "endFill");
+    // a child clip drawing blue over the right half
+    Call(a, "d", "createEmptyMovieClip", {"child", 1});
+    Call(a, "d.child", "beginFill", {0x0000FF});
+    Rectangle(a, "d.child", 50, 0, 100, 100);
+    Call(a, "d.child", "endFill");
+    SetMem(a, "d", "_x", 200);
+    SetMem(a, "d", "_y", 100);
+    const Bitmap b = Draw(a);
+    EXPECT_EQ(b.Pixel(20, 20), kWhite);
+    EXPECT_EQ(b.Pixel(220, 150), kRed);
+    EXPECT_EQ(b.Pixel(280, 150), kBlue);
+}
+
+}  // namespace
