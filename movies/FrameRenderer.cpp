@@ -9,7 +9,7 @@
 #include "movies/Blend.h"
 #include "movies/ClipDrawing.h"
 #include "movies/MovieBitmaps.h"
-#include "movies/MovieText.h"
+#include "movies/TextLayout.h"
 
 namespace kv::movies {
 
@@ -23,8 +23,6 @@ constexpr int kMaxDrawsPerFrame = 50000;
 // Layers (blend modes, filters) inside layers stop at this depth: each holds a bitmap the
 // size of the target.
 constexpr size_t kMaxLayers = 8;
-// The gap between an edit text's bounds and its text, twips (two pixels).
-constexpr float kTextGutter = 40;
 
 struct BoundsAccumulator {
     float x0 = std::numeric_limits<float>::max(), y0 = x0;
@@ -72,32 +70,6 @@ void AppendGlyph(Shape& dst, BoundsAccumulator& bounds, const Shape& glyph, floa
         for (const Edge& e : path.Edges) p.Edges.push_back(Edge{e.Curved, e.Curved ? map(e.Control) : PointF{}, map(e.To)});
         dst.Paths.push_back(std::move(p));
     }
-}
-
-// UTF-8 to code points; a malformed byte stands for itself (as Latin-1).
-std::vector<uint32_t> CodePoints(const std::string& s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        if (b >= 0xF8) extra = 0;
-        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        bool ok = i + extra < s.size() || extra == 0;
-        for (int j = 1; ok && j <= extra; ++j) {
-            const auto n = static_cast<uint8_t>(s[i + j]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            c = c << 6 | (n & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(b);
-            ++i;
-        } else {
-            out.push_back(c);
-            i += static_cast<size_t>(extra) + 1;
-        }
-    }
-    return out;
 }
 
 Rect PixelBounds(const Matrix& m, const TwipsRect& r) {
@@ -560,16 +532,16 @@ const std::vector<Shape>* FrameRenderer::TextShapes(const std::shared_ptr<const 
 const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<const Character>& ptr,
                                                         const EditText& edit, const TimelineState* owner,
                                                         Rect* clip, const Matrix& m) {
-    if (!edit.UseOutlines || !edit.HasFont) return nullptr;  // device-font text is not drawn
-    const std::shared_ptr<const Character>& fontChar = player_->FindCharacter(edit.FontId);
-    const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
-    if (!font) return nullptr;
-
-    std::string value = edit.InitialText;
+    bool html = edit.Html && !edit.HtmlText.empty();
+    std::string value = html ? edit.HtmlText : edit.InitialText;
     if (!edit.VariableName.empty() && owner) {
-        if (const std::optional<std::string> v = player_->Variable(*owner, edit.VariableName))
-            value = edit.Html ? HtmlToPlainText(*v) : *v;
+        if (std::optional<std::string> v = player_->Variable(*owner, edit.VariableName)) {
+            value = std::move(*v);
+            html = edit.Html;
+        }
     }
+    const std::shared_ptr<const Character>& fontChar = edit.HasFont ? player_->FindCharacter(edit.FontId) : nullptr;
+    const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
 
     // text fields clip to their bounds (when they stand upright: a clip box is a rectangle)
     if (m.B == 0 && m.C == 0) *clip = clip->Intersect(PixelBounds(m, edit.Bounds));
@@ -586,17 +558,20 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<co
     slot->Fonts.emplace_back(edit.FontId, fontChar);
     slot->LastUsed = frame_;
 
+    // the box: its background and border whatever font the text is in
     const TwipsRect& b = edit.Bounds;
-    if (edit.Border) {
-        Shape box = SolidShape(Rgba{255, 255, 255, 255});
+    if (edit.Border || edit.Background) {
+        Shape box = SolidShape(edit.BackgroundColor);
         box.Bounds = b;
-        LineStyle line;
-        line.Width = 0;
-        line.Color = Rgba{0, 0, 0, 255};
-        box.Lines.push_back(line);
         Path p;
-        p.Fill1 = 1;
-        p.Line = 1;
+        if (edit.Background) p.Fill1 = 1;
+        if (edit.Border) {
+            LineStyle line;
+            line.Width = 0;
+            line.Color = edit.BorderColor;
+            box.Lines.push_back(line);
+            p.Line = 1;
+        }
         const float x0 = static_cast<float>(b.XMin), y0 = static_cast<float>(b.YMin);
         const float x1 = static_cast<float>(b.XMax), y1 = static_cast<float>(b.YMax);
         p.Start = {x0, y0};
@@ -604,112 +579,44 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<co
         box.Paths.push_back(std::move(p));
         slot->Shapes.push_back(std::move(box));
     }
+    if (!edit.UseOutlines) return &slot->Shapes;  // device-font text is not drawn
 
-    const float em = font->EmSize > 0 ? font->EmSize : 1024;
-    const float k = edit.Height / em;
-    const float ascent = font->HasLayout && font->Ascent > 0 ? font->Ascent * k : edit.Height * 0.8f;
-    const float descent = font->HasLayout && font->Descent > 0 ? font->Descent * k : edit.Height * 0.2f;
-    const float lineHeight = ascent + descent + edit.Leading;
-    const float left = static_cast<float>(b.XMin) + kTextGutter + edit.LeftMargin;
-    const float right = static_cast<float>(b.XMax) - kTextGutter - edit.RightMargin;
-
-    std::unordered_map<uint32_t, uint32_t> glyphOf;
-    for (size_t i = 0; i < font->Codes.size() && i < font->Glyphs.size(); ++i)
-        glyphOf.emplace(font->Codes[i], static_cast<uint32_t>(i));
-    struct Char {
-        uint32_t Code;
-        int64_t Glyph;  // -1: none
-        float Advance;
-    };
-    auto measure = [&](uint32_t code) {
-        auto it = glyphOf.find(code);
-        if (it == glyphOf.end()) return Char{code, -1, code == ' ' ? edit.Height * 0.25f : 0.0f};
-        const uint32_t g = it->second;
-        float adv;
-        if (font->HasLayout && g < font->Advances.size())
-            adv = font->Advances[g] * k;
-        else
-            adv = static_cast<float>(std::max(font->Glyphs[g].Bounds.XMax, 0)) * k;
-        return Char{code, static_cast<int64_t>(g), adv};
-    };
-
-    // paragraphs, then lines of each (wrapped when the field wraps words)
-    std::vector<std::vector<Char>> paragraphs(1);
-    const std::vector<uint32_t> codes = CodePoints(value);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        uint32_t c = codes[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
-            if (edit.Multiline)
-                paragraphs.emplace_back();
-            else
-                paragraphs.back().push_back(measure(' '));
-            continue;
-        }
-        if (c == '\t') c = ' ';
-        paragraphs.back().push_back(measure(c));
-    }
-
-    Shape glyphs = SolidShape(edit.Color);
-    BoundsAccumulator bounds;
-    float baseline = static_cast<float>(b.YMin) + kTextGutter + ascent;
-    const float bottom = static_cast<float>(b.YMax);
-    auto emitLine = [&](const std::vector<Char>& line, size_t from, size_t to, bool first, bool last) {
-        const float x0 = left + (first ? edit.Indent : 0);
-        const float avail = right - x0;
-        size_t end = to;
-        while (end > from && line[end - 1].Code == ' ') --end;  // trailing spaces take no room
-        float width = 0;
-        size_t spaces = 0;
-        for (size_t i = from; i < end; ++i) {
-            width += line[i].Advance;
-            spaces += line[i].Code == ' ';
-        }
-        float x = x0, extraPerSpace = 0;
-        switch (edit.Align) {
-        case 1: x = x0 + avail - width; break;
-        case 2: x = x0 + (avail - width) / 2; break;
-        case 3:
-            if (!last && spaces > 0 && avail > width) extraPerSpace = (avail - width) / static_cast<float>(spaces);
-            break;
-        default: break;
-        }
-        for (size_t i = from; i < end; ++i) {
-            if (line[i].Glyph >= 0)
-                AppendGlyph(glyphs, bounds, font->Glyphs[static_cast<size_t>(line[i].Glyph)], k, x, baseline);
-            x += line[i].Advance + (line[i].Code == ' ' ? extraPerSpace : 0);
-        }
-    };
-    for (const std::vector<Char>& para : paragraphs) {
-        size_t start = 0;
-        bool first = true;
-        do {
-            if (baseline - ascent >= bottom) break;  // lines below the field are not seen
-            size_t end = para.size();
-            if (edit.WordWrap) {
-                const float avail = right - (left + (first ? edit.Indent : 0));
-                float width = 0;
-                size_t lastSpace = std::string::npos;
-                for (size_t i = start; i < para.size(); ++i) {
-                    if (para[i].Code == ' ') lastSpace = i;
-                    width += para[i].Advance;
-                    if (width > avail && i > start && para[i].Code != ' ') {
-                        // break after the last space, or before this character in a word too long
-                        end = lastSpace != std::string::npos && lastSpace > start ? lastSpace + 1 : i;
-                        break;
-                    }
-                }
+    const TextBlock block = EditTextBlock(edit, value, html, font, MovieFonts(*player_));
+    const TextLayout layout = LayOutText(block);
+    // the glyphs of each colour in one shape, each run in its own font
+    const size_t shown = layout.LinesShown(0, b);
+    for (size_t l = 0; l < shown; ++l) {
+        const TextLine& line = layout.Lines[l];
+        for (const LineRun& run : line.Runs) {
+            const TextStyle& style = block.Spans[run.Span].Style;
+            const Font* face = style.Face;
+            if (!face) continue;
+            const float k = style.Size / (face->EmSize > 0 ? face->EmSize : 1024);
+            auto shape = std::find_if(slot->Shapes.begin() + (edit.Border || edit.Background ? 1 : 0), slot->Shapes.end(),
+                                      [&](const Shape& sh) { return sh.Fills[0].Color == style.Color; });
+            if (shape == slot->Shapes.end()) {
+                slot->Shapes.push_back(SolidShape(style.Color));
+                shape = slot->Shapes.end() - 1;
             }
-            emitLine(para, start, end, first, end == para.size());
-            baseline += lineHeight;
-            start = end;
-            first = false;
-        } while (start < para.size());
-        if (baseline - ascent >= bottom) break;
-    }
-    if (!glyphs.Paths.empty()) {
-        glyphs.Bounds = bounds.Rect();
-        slot->Shapes.push_back(std::move(glyphs));
+            BoundsAccumulator bounds;
+            bounds.Add(shape->Bounds);
+            for (const PlacedGlyph& g : run.Glyphs)
+                if (g.Glyph >= 0 && static_cast<size_t>(g.Glyph) < face->Glyphs.size())
+                    AppendGlyph(*shape, bounds, face->Glyphs[static_cast<size_t>(g.Glyph)], k, g.X, line.Baseline);
+            if (style.Underline && !run.Glyphs.empty()) {
+                // a line a pixel thick, a pixel under the baseline, the run's width
+                const float x0 = run.Glyphs.front().X, x1 = run.Glyphs.back().X + run.Glyphs.back().Advance;
+                const float y0 = line.Baseline + 20, y1 = y0 + 20;
+                Path p;
+                p.Fill1 = 1;
+                p.Start = {x0, y0};
+                p.Edges = {Edge{false, {}, {x1, y0}}, Edge{false, {}, {x1, y1}}, Edge{false, {}, {x0, y1}}, Edge{false, {}, {x0, y0}}};
+                bounds.Add(PointF{x0, y0});
+                bounds.Add(PointF{x1, y1});
+                shape->Paths.push_back(std::move(p));
+            }
+            shape->Bounds = bounds.Rect();
+        }
     }
     return &slot->Shapes;
 }

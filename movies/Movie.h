@@ -81,6 +81,8 @@ struct EditText {
     Rgba Color;
     bool UseOutlines = false;  // drawn with the font's embedded glyphs; device-font text is not drawn
     bool WordWrap = false, Multiline = false, Html = false, Border = false;
+    bool Background = false;  // the box filled (a movie's field with a border has a white one)
+    Rgba BorderColor{0, 0, 0, 255}, BackgroundColor{255, 255, 255, 255};
     uint8_t Align = 0;         // 0 left, 1 right, 2 centre, 3 justify
     float LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;  // twips
     std::string VariableName;
@@ -89,6 +91,10 @@ struct EditText {
     bool Password = false, ReadOnly = false, NoSelect = false, AutoSize = false;
     uint16_t MaxLength = 0;    // 0: no limit
     std::string HtmlText;
+    // Formats a script gives the field.
+    float LetterSpacing = 0, BlockIndent = 0;  // twips
+    std::vector<float> TabStops;               // twips
+    bool Underline = false;
 };
 
 // A button drawn in its up state.

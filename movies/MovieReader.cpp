@@ -580,6 +580,7 @@ private:
         e.NoSelect = f2 & 0x10;
         const bool hasFontClass = f2 & 0x80, hasLayout = f2 & 0x20;
         e.Border = f2 & 0x08;
+        e.Background = e.Border;
         e.Html = f2 & 0x02;
         e.UseOutlines = f2 & 0x01;
         if (e.HasFont) e.FontId = in.U16();

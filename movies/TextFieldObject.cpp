@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <numbers>
 
+#include "movies/MovieText.h"
+#include "movies/TextLayout.h"
 #include "movies/TimelineClip.h"
 #include "movies/script/Clip.h"
 #include "movies/script/CoreText.h"
@@ -17,6 +20,9 @@ using script::Args;
 using script::Value;
 
 namespace {
+
+// The member that holds a field's style sheet (kept on the object so that it is traced).
+constexpr const char* kStyleSheetMember = "__styleSheet";
 
 // Depths scripts use are offset from the ones the timeline places at.
 constexpr int kScriptDepthOffset = 16384;
@@ -81,66 +87,6 @@ script::TextFormatValues FieldLimits(script::TextFormatValues f) {
     return f;
 }
 
-// Decodes the entity that starts at s[i] ('&'); false when it is none we know.
-bool DecodeEntity(const std::string& s, size_t& i, std::string& out) {
-    const size_t end = s.find(';', i);
-    if (end == std::string::npos || end - i > 10) return false;
-    const std::string name = s.substr(i + 1, end - i - 1);
-    char32_t c = 0;
-    if (name == "lt") c = '<';
-    else if (name == "gt") c = '>';
-    else if (name == "amp") c = '&';
-    else if (name == "quot") c = '"';
-    else if (name == "apos") c = '\'';
-    else if (name == "nbsp") c = 0xA0;
-    else if (name.size() > 1 && name[0] == '#') {
-        const bool hex = name[1] == 'x' || name[1] == 'X';
-        uint32_t n = 0;
-        const size_t from = hex ? 2 : 1;
-        if (from >= name.size()) return false;
-        for (size_t k = from; k < name.size(); ++k) {
-            const int d = script::DigitValue(name[k]);
-            if (d >= (hex ? 16 : 10)) return false;
-            n = n * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-            if (n > 0x10FFFF) return false;
-        }
-        c = n;
-    } else {
-        return false;
-    }
-    script::AppendUtf8(out, c);
-    i = end + 1;
-    return true;
-}
-
-// The value of attribute `name` in a tag's text ("font face='a' size=\"3\""); none when absent.
-std::optional<std::string> Attribute(const std::string& tag, const char* name) {
-    const std::string lower = Lower(tag);
-    const std::string key = name;
-    size_t at = 0;
-    while ((at = lower.find(key, at)) != std::string::npos) {
-        size_t p = at + key.size();
-        const bool starts = at > 0 && (lower[at - 1] == ' ' || lower[at - 1] == '\t' || lower[at - 1] == '\n');
-        while (p < lower.size() && lower[p] == ' ') ++p;
-        if (!starts || p >= lower.size() || lower[p] != '=') {
-            at += key.size();
-            continue;
-        }
-        ++p;
-        while (p < lower.size() && lower[p] == ' ') ++p;
-        if (p >= lower.size()) return std::nullopt;
-        const char quote = tag[p];
-        if (quote == '"' || quote == '\'') {
-            const size_t close = tag.find(quote, p + 1);
-            return tag.substr(p + 1, (close == std::string::npos ? tag.size() : close) - p - 1);
-        }
-        size_t q = p;
-        while (q < tag.size() && tag[q] != ' ' && tag[q] != '>') ++q;
-        return tag.substr(p, q - p);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::TextFormatValues* format,
@@ -150,7 +96,7 @@ std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::Tex
     bool frozen = format == nullptr;
     auto number = [&](const std::string& text) { return Value(script::StringToNumber(text, vm.Version())); };
     auto attribute = [&](const std::string& tag, const char* name, int field, bool numeric) {
-        if (auto a = Attribute(tag, name)) format->Assign(vm, field, numeric ? number(*a) : Value(*a));
+        if (auto a = HtmlAttribute(tag, name)) format->Assign(vm, field, numeric ? number(*a) : Value(*a));
     };
     for (size_t i = 0; i < html.size();) {
         const char c = html[i];
@@ -191,13 +137,14 @@ std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::Tex
                     attribute(tag, "face", script::kTfFont, false);
                     attribute(tag, "size", script::kTfSize, true);
                     attribute(tag, "letterspacing", script::kTfLetterSpacing, true);
-                    if (auto k = Attribute(tag, "kerning")) format->Assign(vm, script::kTfKerning, Value(*k == "1"));
-                    if (auto col = Attribute(tag, "color"); col && !col->empty() && (*col)[0] == '#') {
+                    if (auto k = HtmlAttribute(tag, "kerning")) format->Assign(vm, script::kTfKerning, Value(*k == "1"));
+                    if (auto col = HtmlAttribute(tag, "color"); col && !col->empty() && (*col)[0] == '#') {
                         uint32_t n = 0;
-                        for (size_t k = 1; k < col->size() && k < 7; ++k) {
+                        // every hex digit counts; the colour is the last six
+                        for (size_t k = 1; k < col->size(); ++k) {
                             const int d = script::DigitValue((*col)[k]);
                             if (d >= 16) break;
-                            n = n * 16 + static_cast<uint32_t>(d);
+                            n = (n * 16 + static_cast<uint32_t>(d)) & 0xFFFFFFu;
                         }
                         format->Assign(vm, script::kTfColor, Value(n));
                     }
@@ -206,7 +153,12 @@ std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::Tex
             continue;
         }
         frozen = true;
-        if (c == '&' && DecodeEntity(html, i, out)) continue;
+        if (c == '&') {
+            if (const size_t used = DecodeHtmlEntity(html, i, out)) {
+                i += used;
+                continue;
+            }
+        }
         out += c == '\n' ? '\r' : c;
         ++i;
     }
@@ -233,7 +185,12 @@ public:
     int TextLength(script::Vm& vm) override {
         return static_cast<int>(std::min<size_t>(script::StringLength(CurrentText(vm)), 0x7FFFFFFF));
     }
-    bool Present() override { return Placed() != nullptr; }
+    // on a list, and that list's clip (when it has one) not taken off its own
+    bool Present() override {
+        if (!Placed()) return false;
+        auto owner = state_->Owner.lock();
+        return !(owner && owner->Clip && owner->Clip->Removed());
+    }
     // replaceSel: the text takes the place of the selection, and the caret goes after it.
     void ReplaceSelection(script::Vm& vm, const std::string& with) {
         int begin = 0, end = 0;
@@ -281,8 +238,17 @@ public:
     // and the variable's name in `var`; null when the path names none.
     script::Object* VariableHolder(script::Vm& vm, std::string& var);
     std::string HtmlText(script::Vm& vm);
-    // Draws the field as its state says from now on.
+    // The field's look as its state says, made from the one it had.
+    EditText Look(const EditText& before) const;
+    // The field's text laid out in its look (`current`: its text, when not the state's).
+    TextLayout Layout(const EditText& e, const std::string* current) const;
+    TextLayout Layout(script::Vm& vm);
+    // Draws the field as its state says from now on (a field that sizes itself takes its
+    // text's size first).
     void Redraw();
+    // Scrolling: the last first line and pixels to the left that still show text.
+    int MaxScroll(const TextLayout& layout) const;
+    int MaxHScroll(const TextLayout& layout) const;
     void Remove(script::Vm& vm);
 
     static void Install(MoviePlayer& player);
@@ -365,10 +331,20 @@ void TextFieldObject::SetVariableValue(script::Vm& vm, const std::string& text) 
 
 void TextFieldObject::SetText(script::Vm& vm, const std::string& text, bool html) {
     TextFieldState& s = *state_;
-    if (html && s.Html)
+    if (Get(vm, kStyleSheetMember).AsObject()) {
+        // a field with a style sheet reads all text it is given as markup, and keeps it as given
+        s.Text = HtmlToFieldText(text, vm, nullptr, s.Multiline);
+        s.HtmlSource = text;
+    } else if (html && s.Html) {
         s.Text = HtmlToFieldText(text, vm, &s.Format, s.Multiline);
-    else
+        s.HtmlSource = text;
+        s.NewFormat = s.Format;  // text added later goes on in the markup's format
+    } else {
+        // new text takes the format new text is given
         s.Text = FieldLineEnds(text);
+        s.HtmlSource.clear();
+        s.Format = s.NewFormat;
+    }
     SetVariableValue(vm, s.Text);
     Redraw();
 }
@@ -376,7 +352,9 @@ void TextFieldObject::SetText(script::Vm& vm, const std::string& text, bool html
 std::string TextFieldObject::HtmlText(script::Vm& vm) {
     const std::string& text = CurrentText(vm);
     TextFieldState& s = *state_;
-    if (!s.Html) return text;
+    const bool styled = Get(vm, kStyleSheetMember).AsObject() != nullptr;
+    if (styled && !s.HtmlSource.empty()) return s.HtmlSource;  // the markup as it was given
+    if (!s.Html && !styled) return text;
     const script::TextFormatValues& f = s.Format;
     auto flag = [&](int field) { return f.Fields[field].IsBoolean() && f.Fields[field].AsBoolean(); };
     auto string = [&](int field) { return f.Fields[field].IsString() ? f.Fields[field].AsString() : std::string(); };
@@ -432,29 +410,101 @@ std::string TextFieldObject::HtmlText(script::Vm& vm) {
     return out;
 }
 
+EditText TextFieldObject::Look(const EditText& before) const {
+    const TextFieldState& s = *state_;
+    const script::TextFormatValues& f = s.Format;
+    EditText e = before;
+    e.Bounds = s.Bounds;
+    e.Border = s.Border;
+    e.Background = s.Background;
+    auto rgb = [](uint32_t c, uint8_t alpha) {
+        return Rgba{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), alpha};
+    };
+    e.BorderColor = rgb(s.BorderColor, 255);
+    e.BackgroundColor = rgb(s.BackgroundColor, 255);
+    e.WordWrap = s.WordWrap;
+    e.Multiline = s.Multiline;
+    e.UseOutlines = s.EmbedFonts;
+    e.Password = s.Password;
+    // a bound variable that has a value is drawn as the player reads it each frame
+    e.Html = s.Html;
+    e.VariableName = s.Variable;
+    e.HtmlText = s.Html ? s.HtmlSource : std::string();
+    std::string text = s.Text;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    e.InitialText = std::move(text);
+
+    auto number = [&](int field, double otherwise) {
+        const Value& v = f.Fields[field];
+        return v.IsNumber() && std::isfinite(v.AsNumber()) ? v.AsNumber() : otherwise;
+    };
+    auto twips = [](double px) { return static_cast<float>(std::clamp(px, -100000.0, 100000.0) * 20); };
+    auto flag = [&](int field) { return f.Fields[field].IsBoolean() && f.Fields[field].AsBoolean(); };
+    if (f.Fields[script::kTfColor].IsNumber()) e.Color = rgb(static_cast<uint32_t>(number(script::kTfColor, 0)), e.Color.A);
+    if (f.Fields[script::kTfSize].IsNumber()) e.Height = std::max(0.0f, twips(number(script::kTfSize, 12)));
+    if (f.Fields[script::kTfAlign].IsString())
+        if (auto a = TextAlignFromName(f.Fields[script::kTfAlign].AsString())) e.Align = static_cast<uint8_t>(*a);
+    e.LeftMargin = twips(number(script::kTfLeftMargin, 0));
+    e.RightMargin = twips(number(script::kTfRightMargin, 0));
+    e.Indent = twips(number(script::kTfIndent, 0));
+    e.BlockIndent = twips(number(script::kTfBlockIndent, 0));
+    e.Leading = twips(number(script::kTfLeading, 0));
+    e.LetterSpacing = twips(number(script::kTfLetterSpacing, 0));
+    e.Underline = flag(script::kTfUnderline);
+    e.TabStops.clear();
+    if (f.TabStops)
+        for (double t : *f.TabStops) e.TabStops.push_back(twips(std::isfinite(t) ? t : 0));
+    // the font the format names, when the movie has its glyphs; a device font otherwise
+    if (f.Fields[script::kTfFont].IsString()) {
+        const std::optional<uint16_t> id =
+            FindFontId(player_, f.Fields[script::kTfFont].AsString(), flag(script::kTfBold), flag(script::kTfItalic));
+        e.HasFont = id.has_value();
+        e.FontId = id.value_or(0);
+    }
+    return e;
+}
+
+TextLayout TextFieldObject::Layout(const EditText& e, const std::string* current) const {
+    const TextFieldState& s = *state_;
+    const Font* font = nullptr;
+    if (e.HasFont)
+        if (const auto& c = player_.FindCharacter(e.FontId)) font = std::get_if<Font>(&c->Body);
+    const bool html = s.Html && !s.HtmlSource.empty() && (!current || *current == s.Text);
+    return LayOutText(EditTextBlock(e, html ? s.HtmlSource : current ? *current : s.Text, html, font, MovieFonts(player_)));
+}
+
+TextLayout TextFieldObject::Layout(script::Vm& vm) {
+    PlacedObject* p = Placed();
+    const auto* edit = p && p->Body ? std::get_if<EditText>(&p->Body->Body) : nullptr;
+    if (!edit) return {};
+    const std::string& text = CurrentText(vm);
+    return Layout(*edit, &text);
+}
+
 void TextFieldObject::Redraw() {
     PlacedObject* p = Placed();
     if (!p || !p->Body) return;
     const auto* before = std::get_if<EditText>(&p->Body->Body);
     if (!before) return;
-    const TextFieldState& s = *state_;
-    auto c = std::make_shared<Character>();
-    EditText e = *before;
-    e.Bounds = s.Bounds;
-    e.Border = s.Border;
-    e.WordWrap = s.WordWrap;
-    e.Multiline = s.Multiline;
-    // a bound variable that has a value is drawn as the player reads it each frame
-    e.Html = s.Html;
-    e.VariableName = s.Variable;
-    std::string text = s.Text;
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    e.InitialText = std::move(text);
-    const Value& color = s.Format.Fields[script::kTfColor];
-    if (color.IsNumber()) {
-        const uint32_t rgb = static_cast<uint32_t>(color.AsNumber());
-        e.Color = Rgba{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), e.Color.A};
+    TextFieldState& s = *state_;
+    EditText e = Look(*before);
+    if (s.AutoSize != "none") {
+        // the box takes the text's size (its width only when words do not wrap), standing
+        // where the alignment keeps it
+        const TextLayout layout = Layout(e, nullptr);
+        const int32_t h = static_cast<int32_t>(std::ceil(layout.Height)) + 2 * static_cast<int32_t>(kTextGutter);
+        s.Bounds.YMax = s.Bounds.YMin + h;
+        if (!s.WordWrap) {
+            const int32_t w = static_cast<int32_t>(std::ceil(layout.Width + e.LeftMargin + e.RightMargin + e.BlockIndent +
+                                                             e.Indent)) + 2 * static_cast<int32_t>(kTextGutter);
+            const int32_t old = s.Bounds.XMax - s.Bounds.XMin;
+            if (s.AutoSize == "right") s.Bounds.XMin = s.Bounds.XMax - w;
+            else if (s.AutoSize == "center") s.Bounds.XMin += (old - w) / 2;
+            s.Bounds.XMax = s.Bounds.XMin + w;
+        }
+        e.Bounds = s.Bounds;
     }
+    auto c = std::make_shared<Character>();
     c->Body = std::move(e);
     p->Body = std::move(c);
 }
@@ -477,20 +527,23 @@ Value TextFieldObject::DisplayProperty(script::Vm& vm, int index) {
         for (const PointF& corner : {PointF{float(b.XMin), float(b.YMin)}, PointF{float(b.XMax), float(b.YMin)},
                                      PointF{float(b.XMin), float(b.YMax)}, PointF{float(b.XMax), float(b.YMax)}}) {
             const PointF q = m.Apply(corner);
-            const float v = horizontal ? q.X : q.Y;
+            const float v = std::round(horizontal ? q.X : q.Y);  // each corner at a whole twip
             lo = first ? v : std::min(lo, v);
             hi = first ? v : std::max(hi, v);
             first = false;
         }
-        return std::round(hi - lo) / 20.0;
+        return (hi - lo) / 20.0;
     };
     switch (index) {
         // a field stands where its box's top left corner is
         case script::kPropX: return Value(std::round(m.Apply(PointF{float(b.XMin), float(b.YMin)}).X) / 20.0);
         case script::kPropY: return Value(std::round(m.Apply(PointF{float(b.XMin), float(b.YMin)}).Y) / 20.0);
-        case script::kPropXScale: return Value(std::sqrt(double(m.A) * m.A + double(m.B) * m.B) * 100.0);
-        case script::kPropYScale: return Value(std::sqrt(double(m.C) * m.C + double(m.D) * m.D) * 100.0);
-        case script::kPropRotation: return Value(std::atan2(double(m.B), double(m.A)) * 180.0 / std::numbers::pi);
+        case script::kPropXScale:
+            return Value(p->HasScriptScale ? p->ScaleX : std::sqrt(double(m.A) * m.A + double(m.B) * m.B) * 100.0);
+        case script::kPropYScale:
+            return Value(p->HasScriptScale ? p->ScaleY : std::sqrt(double(m.C) * m.C + double(m.D) * m.D) * 100.0);
+        case script::kPropRotation:
+            return Value(p->HasScriptScale ? p->Rotation : std::atan2(double(m.B), double(m.A)) * 180.0 / std::numbers::pi);
         case script::kPropAlpha: return Value(p->Colors.Mul[3] * 100.0);
         case script::kPropFocusRect: return Value::Null();
         case script::kPropVisible: return Value(p->Visible);
@@ -524,12 +577,24 @@ void TextFieldObject::SetDisplayProperty(script::Vm& vm, int index, const Value&
     Matrix& m = p->Placement;
     const double sx = std::sqrt(double(m.A) * m.A + double(m.B) * m.B);
     const double sy = std::sqrt(double(m.C) * m.C + double(m.D) * m.D);
-    const double rot = std::atan2(double(m.B), double(m.A));
-    auto compose = [&](double scaleX, double scaleY, double angle) {
-        m.A = static_cast<float>(scaleX * std::cos(angle));
-        m.B = static_cast<float>(scaleX * std::sin(angle));
-        m.C = static_cast<float>(-scaleY * std::sin(angle));
-        m.D = static_cast<float>(scaleY * std::cos(angle));
+    if (!p->HasScriptScale) {
+        p->ScaleX = sx * 100.0;
+        p->ScaleY = sy * 100.0;
+        p->Rotation = std::atan2(double(m.B), double(m.A)) * 180.0 / std::numbers::pi;
+    }
+    // the placement from a scale (percent) and rotation (degrees), which read back as given
+    auto compose = [&](double scaleX, double scaleY, double rotation) {
+        const double angle = rotation * std::numbers::pi / 180.0;
+        const double kx = scaleX / 100.0, ky = scaleY / 100.0;
+        if (!std::isfinite(static_cast<float>(kx)) || !std::isfinite(static_cast<float>(ky))) return;
+        m.A = static_cast<float>(kx * std::cos(angle));
+        m.B = static_cast<float>(kx * std::sin(angle));
+        m.C = static_cast<float>(-ky * std::sin(angle));
+        m.D = static_cast<float>(ky * std::cos(angle));
+        p->ScaleX = scaleX;
+        p->ScaleY = scaleY;
+        p->Rotation = rotation;
+        p->HasScriptScale = true;
     };
     TwipsRect& b = state_->Bounds;
     // whole twips, cut toward zero
@@ -539,16 +604,23 @@ void TextFieldObject::SetDisplayProperty(script::Vm& vm, int index, const Value&
         // whole twips, cut toward zero
         case script::kPropX: m.Tx = static_cast<float>(std::trunc(std::clamp(n * 20.0, -1e9, 1e9)) - (m.A * b.XMin + m.C * b.YMin)); break;
         case script::kPropY: m.Ty = static_cast<float>(std::trunc(std::clamp(n * 20.0, -1e9, 1e9)) - (m.B * b.XMin + m.D * b.YMin)); break;
-        case script::kPropXScale: compose(n / 100.0, sy, rot); break;
-        case script::kPropYScale: compose(sx, n / 100.0, rot); break;
-        case script::kPropRotation: compose(sx, sy, n * std::numbers::pi / 180.0); break;
+        case script::kPropXScale: compose(n, p->ScaleY, p->Rotation); break;
+        case script::kPropYScale: compose(p->ScaleX, n, p->Rotation); break;
+        case script::kPropRotation: {
+            double r = std::fmod(n, 360.0);  // within -180..180, as it reads back
+            if (r > 180) r -= 360;
+            else if (r < -180) r += 360;
+            compose(p->ScaleX, p->ScaleY, r);
+            break;
+        }
         case script::kPropAlpha: p->Colors.Mul[3] = static_cast<float>(n / 100.0); break;
         // the box changes size; its scale stays
+        // the box takes the size in its own space, whatever its scale
         case script::kPropWidth:
-            if (n >= 0 && sx > 0) b.XMax = b.XMin + twips(n * 20.0 / sx);
+            if (n >= 0) b.XMax = b.XMin + twips(n * 20.0);
             break;
         case script::kPropHeight:
-            if (n >= 0 && sy > 0) b.YMax = b.YMin + twips(n * 20.0 / sy);
+            if (n >= 0) b.YMax = b.YMin + twips(n * 20.0);
             break;
         default: break;
     }
@@ -593,8 +665,47 @@ bool TextFieldObject::GetSpecial(script::Vm& vm, std::string_view name, Value& o
     else if (is("password")) out = Value(s.Password);
     else if (is("condenseWhite")) out = Value(s.CondenseWhiteSpace);
     else if (is("autoSize")) out = Value(s.AutoSize);
-    else return false;
+    else if (is("styleSheet")) out = Get(vm, kStyleSheetMember);
+    else if (is("antiAliasType")) out = Value(s.AntiAliasType);
+    else if (is("gridFitType")) out = Value(s.GridFitType);
+    else if (is("thickness")) out = Value(s.Thickness);
+    else if (is("sharpness")) out = Value(s.Sharpness);
+    else if (is("textWidth") || is("textHeight") || is("scroll") || is("maxscroll") || is("bottomScroll") ||
+             is("hscroll") || is("maxhscroll")) {
+        const TextLayout layout = Layout(vm);
+        const int maxScroll = MaxScroll(layout);
+        const int scroll = std::clamp(s.Scroll, 1, maxScroll);
+        // whole pixels, cut toward zero
+        if (is("textWidth")) out = Value(std::floor(layout.Width / 20.0));
+        else if (is("textHeight")) out = Value(std::floor(layout.Height / 20.0));
+        else if (is("scroll")) out = Value(scroll);
+        else if (is("maxscroll")) out = Value(maxScroll);
+        else if (is("bottomScroll"))
+            out = Value(scroll + std::max<int>(1, static_cast<int>(layout.LinesShown(static_cast<size_t>(scroll - 1), s.Bounds))) - 1);
+        else if (is("hscroll")) out = Value(std::clamp(s.HScroll, 0, MaxHScroll(layout)));
+        else out = Value(MaxHScroll(layout));
+    } else return false;
     return true;
+}
+
+int TextFieldObject::MaxScroll(const TextLayout& layout) const {
+    // the first of the last lines that fit in the box together (one pass back from the end)
+    const size_t n = layout.Lines.size();
+    if (n == 0) return 1;
+    const TwipsRect& b = state_->Bounds;
+    const float room = static_cast<float>(b.YMax - b.YMin) - 2 * kTextGutter + 0.5f;
+    const float bottom = layout.Lines.back().Baseline + layout.Lines.back().Descent;
+    size_t first = n - 1;
+    while (first > 0 && bottom - layout.Lines[first - 1].Top <= room) --first;
+    return static_cast<int>(std::min<size_t>(first, 0x7FFFFFFE)) + 1;
+}
+
+int TextFieldObject::MaxHScroll(const TextLayout& layout) const {
+    PlacedObject* p = const_cast<TextFieldObject*>(this)->Placed();
+    const auto* e = p && p->Body ? std::get_if<EditText>(&p->Body->Body) : nullptr;
+    const float margins = e ? e->LeftMargin + e->RightMargin + e->BlockIndent : 0;
+    const float over = layout.Width + margins + 2 * kTextGutter - static_cast<float>(state_->Bounds.XMax - state_->Bounds.XMin);
+    return over > 0 ? static_cast<int>(std::min(std::round(over / 20), 1e9f)) : 0;
 }
 
 bool TextFieldObject::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {
@@ -619,6 +730,28 @@ bool TextFieldObject::SetSpecial(script::Vm& vm, std::string_view name, const Va
         // first text, when it had any
         BindVariable(vm);
         Redraw();
+    } else if (is("scroll") || is("hscroll")) {
+        // whole lines and pixels, kept within what the text has to show
+        const TextLayout layout = Layout(vm);
+        const int n = vm.ToInt32(v);
+        if (is("scroll")) s.Scroll = std::clamp(n, 1, MaxScroll(layout));
+        else s.HScroll = std::clamp(n, 0, MaxHScroll(layout));
+    } else if (is("textWidth") || is("textHeight") || is("maxscroll") || is("bottomScroll") || is("maxhscroll")) {
+        // measured: read-only
+    } else if (is("styleSheet")) {
+        // an object (no clip), or none
+        Object* o = v.AsObject();
+        Define(vm, kStyleSheetMember, o && !o->IsClip() ? v : Value(), script::kDontEnum);
+    } else if (is("antiAliasType")) {
+        const std::string t = Lower(vm.ToString(v).Text());
+        if (t == "normal" || t == "advanced") s.AntiAliasType = t;
+    } else if (is("gridFitType")) {
+        const std::string t = Lower(vm.ToString(v).Text());
+        if (t == "none" || t == "pixel" || t == "subpixel") s.GridFitType = t;
+    } else if (is("thickness")) {
+        s.Thickness = vm.ToNumber(v);
+    } else if (is("sharpness")) {
+        s.Sharpness = vm.ToNumber(v);
     } else if (is("type")) {
         const std::string t = Lower(vm.ToString(v).Text());
         if (t == "input") s.Input = true;
@@ -652,6 +785,7 @@ bool TextFieldObject::SetSpecial(script::Vm& vm, std::string_view name, const Va
             else s.AutoSize = "none";
         }
     } else return false;
+    Redraw();
     return true;
 }
 
@@ -665,6 +799,10 @@ void TextFieldObject::Attach(MoviePlayer& player, TimelineState& owner, PlacedOb
     s->Bounds = edit->Bounds;
     s->Html = edit->Html;
     s->Border = edit->Border;
+    s->Background = edit->Background;
+    s->BorderColor = (uint32_t{edit->BorderColor.R} << 16) | (uint32_t{edit->BorderColor.G} << 8) | edit->BorderColor.B;
+    s->BackgroundColor =
+        (uint32_t{edit->BackgroundColor.R} << 16) | (uint32_t{edit->BackgroundColor.G} << 8) | edit->BackgroundColor.B;
     s->Multiline = edit->Multiline;
     s->WordWrap = edit->WordWrap;
     s->EmbedFonts = edit->UseOutlines;
@@ -694,6 +832,11 @@ void TextFieldObject::Attach(MoviePlayer& player, TimelineState& owner, PlacedOb
     else
         s->Text = FieldLineEnds(edit->InitialText);
     s->InitialText = s->Text;
+    if (edit->Html) s->HtmlSource = edit->HtmlText;
+    // text in a font made with alignment zones is drawn with the finer anti-aliasing
+    if (edit->HasFont && vm.Version() >= 8)
+        if (const auto& fc = player.FindCharacter(edit->FontId))
+            if (const auto* f = std::get_if<Font>(&fc->Body); f && f->EmSize > 1024) s->AntiAliasType = "advanced";
 
     Object* proto = nullptr;
     if (Object* ctor = vm.Global->Get(vm, "TextField").AsObject()) proto = ctor->Get(vm, "prototype").AsObject();
@@ -798,6 +941,319 @@ void TextFieldObject::Install(MoviePlayer& player) {
     });
 }
 
+namespace {
+
+// The characters of the static text on a clip's display list, in depth order and each
+// text's records in order; what TextSnapshot searches and reads.
+class TextSnapshotObject : public script::Object {
+public:
+    using Object::Object;
+    std::u16string Units;
+};
+
+std::u16string StaticText(MoviePlayer& player, const TimelineState& t) {
+    std::string text;
+    for (const auto& [depth, o] : t.Objects) {
+        const auto* st = o.Body ? std::get_if<Text>(&o.Body->Body) : nullptr;
+        if (!st) continue;
+        for (const TextRecord& rec : st->Records) {
+            const std::shared_ptr<const Character>& fc = player.FindCharacter(rec.FontId);
+            const Font* font = fc ? std::get_if<Font>(&fc->Body) : nullptr;
+            if (!font) continue;
+            for (const TextRecord::Glyph& g : rec.Glyphs)
+                if (g.Index < font->Codes.size()) script::AppendUtf8(text, font->Codes[g.Index]);
+        }
+    }
+    return script::ToUtf16(text);
+}
+
+std::u16string FoldCase(std::u16string s) {
+    for (char16_t& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
+    return s;
+}
+
+// parseInt of a value's text in base 10: leading white space, a sign and digits; NaN for none.
+double LeadingInteger(script::Vm& vm, const Value& v) {
+    const std::string t = vm.ToString(v).Text();
+    size_t i = 0;
+    while (i < t.size() && script::IsSpace(t[i])) ++i;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    double n = 0;
+    const size_t from = i;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) n = n * 10 + (t[i] - '0');
+    if (i == from) return std::numeric_limits<double>::quiet_NaN();
+    return negative ? -n : n;
+}
+
+// A CSS style (an object of camel-case property names) as a TextFormat: the properties
+// a text field takes from a style sheet, each normalised; the others stay unset.
+script::TextFormatValues StyleFormat(script::Vm& vm, const Value& style) {
+    script::TextFormatValues f;
+    f.Fields[script::kTfDisplay] = Value("block");
+    f.Fields[script::kTfKerning] = Value(false);
+    script::Object* o = style.AsObject();
+    if (!o) return f;
+    auto prop = [&](const char* name) -> std::optional<Value> {
+        Value v = vm.GetMember(style, name);  // a value that is false as a condition sets nothing
+        if (!vm.ToBoolean(v)) return std::nullopt;
+        return v;
+    };
+    auto text = [&](const Value& v) { return vm.ToString(v).Text(); };
+    if (auto v = prop("color")) {
+        const std::string c = text(*v);
+        if (c.size() == 7 && c[0] == '#') {
+            uint32_t n = 0;
+            bool hex = true;
+            for (size_t k = 1; k < 7; ++k) {
+                const int d = script::DigitValue(c[k]);
+                hex = hex && d < 16;
+                n = n * 16 + static_cast<uint32_t>(d < 16 ? d : 0);
+            }
+            if (hex) f.Fields[script::kTfColor] = Value(n);
+        }
+    }
+    if (auto v = prop("display")) {
+        const std::string d = text(*v);
+        if (d == "inline" || d == "block" || d == "none") f.Fields[script::kTfDisplay] = Value(d);
+    }
+    if (auto v = prop("fontFamily")) {
+        // a list of names: each without the white space before it, empty ones left out
+        std::string list;
+        const std::string names = text(*v);
+        size_t from = 0;
+        while (from <= names.size()) {
+            size_t comma = names.find(',', from);
+            if (comma == std::string::npos) comma = names.size();
+            size_t a = from;
+            while (a < comma && script::IsSpace(names[a])) ++a;
+            if (a < comma) list += (list.empty() ? "" : ",") + names.substr(a, comma - a);
+            from = comma + 1;
+        }
+        f.Fields[script::kTfFont] = Value(list);
+    }
+    if (auto v = prop("fontSize")) {
+        const double n = LeadingInteger(vm, *v);
+        if (n > 0) f.Fields[script::kTfSize] = Value(n);
+    }
+    if (auto v = prop("fontStyle")) {
+        const std::string t = text(*v);
+        if (t == "normal" || t == "italic") f.Fields[script::kTfItalic] = Value(t == "italic");
+    }
+    if (auto v = prop("fontWeight")) {
+        const std::string t = text(*v);
+        if (t == "normal" || t == "bold") f.Fields[script::kTfBold] = Value(t == "bold");
+    }
+    if (auto v = prop("kerning")) {
+        bool on = false;
+        if (v->IsString()) {
+            const double n = LeadingInteger(vm, *v);
+            on = v->AsString() == "true" || (!std::isnan(n) && n != 0);
+        } else if (v->IsNumber()) {
+            on = std::isfinite(v->AsNumber()) && std::trunc(v->AsNumber()) != 0;
+        }
+        if (on) f.Fields[script::kTfKerning] = Value(true);
+    }
+    if (auto v = prop("leading")) {
+        const double n = LeadingInteger(vm, *v);
+        f.Fields[script::kTfLeading] = Value(std::isnan(n) ? 0.0 : n);
+    }
+    if (auto v = prop("letterSpacing")) f.Fields[script::kTfLetterSpacing] = Value(LeadingInteger(vm, *v));
+    for (auto [name, field] : {std::pair{"marginLeft", script::kTfLeftMargin}, std::pair{"marginRight", script::kTfRightMargin}})
+        if (auto v = prop(name)) {
+            const double n = LeadingInteger(vm, *v);
+            f.Fields[field] = Value(n > 0 ? n : 0.0);
+        }
+    if (auto v = prop("textAlign"))
+        if (auto a = TextAlignFromName(text(*v))) f.Fields[script::kTfAlign] = Value(TextAlignName(*a));
+    if (auto v = prop("textDecoration")) {
+        const std::string t = text(*v);
+        if (t == "none" || t == "underline") f.Fields[script::kTfUnderline] = Value(t == "underline");
+    }
+    return f;
+}
+
+// CSS property names as a style object names them: "font-size" is fontSize.
+std::string CamelCase(const std::string& css) {
+    std::string out;
+    bool upper = false;
+    for (char c : css) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        out += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        upper = false;
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && script::IsSpace(s[a])) ++a;
+    while (b > a && script::IsSpace(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+// TextField.StyleSheet: named styles (kept as objects in a member the scripts do not
+// list), set one by one or read from CSS text, and turned into TextFormats.
+void InstallStyleSheet(script::Vm& vm, script::Object* textField) {
+    script::Object* proto = vm.New<script::Object>(vm.Protos.Object);
+    script::FunctionObject* ctor = vm.NewClass([](script::Vm&, const Value&, Args) -> Value { return Value(); }, proto);
+    textField->Define(vm, "StyleSheet", Value(static_cast<script::Object*>(ctor)), script::kDontEnum);
+    auto styles = [](script::Vm& vm, const Value& self, bool make) -> script::Object* {
+        script::Object* o = self.AsObject();
+        if (!o) return nullptr;
+        Value table = o->Get(vm, "_styles");
+        if (!table.AsObject() && make) {
+            table = Value(vm.New<script::Object>(vm.Protos.Object));
+            o->Define(vm, "_styles", table, script::kDontEnum);
+        }
+        return table.AsObject();
+    };
+    // a copy of a style's enumerable members
+    auto copy = [](script::Vm& vm, const Value& from) {
+        script::Object* out = vm.New<script::Object>(vm.Protos.Object);
+        if (script::Object* o = from.AsObject()) {
+            std::vector<script::Str> keys;
+            o->OwnKeys(vm, keys);
+            for (const script::Str& k : keys) out->Set(vm, k.Text(), o->Get(vm, k.Text()));
+        }
+        return out;
+    };
+    auto setStyle = [styles, copy](script::Vm& vm, const Value& self, const std::string& name, const Value& style) {
+        script::Object* table = styles(vm, self, true);
+        if (!table) return;
+        if (style.IsNullish()) table->Delete(vm, name);
+        else table->Set(vm, name, Value(copy(vm, style)));
+    };
+    proto->DefineNative(vm, "setStyle", [setStyle](script::Vm& vm, const Value& self, Args args) -> Value {
+        if (args.empty()) return Value();
+        setStyle(vm, self, vm.ToString(args[0]).Text(), Arg(args, 1));
+        return Value();
+    });
+    proto->DefineNative(vm, "getStyle", [styles, copy](script::Vm& vm, const Value& self, Args args) -> Value {
+        script::Object* table = styles(vm, self, false);
+        const Value style = table ? table->Get(vm, vm.ToString(Arg(args, 0)).Text()) : Value();
+        if (!style.AsObject()) return Value::Null();
+        return Value(copy(vm, style));
+    });
+    proto->DefineNative(vm, "getStyleNames", [styles](script::Vm& vm, const Value& self, Args) -> Value {
+        std::vector<Value> names;
+        if (script::Object* table = styles(vm, self, false)) {
+            std::vector<script::Str> keys;
+            table->OwnKeys(vm, keys);
+            // in the order they were set (for..in lists the newest first)
+            for (auto k = keys.rbegin(); k != keys.rend(); ++k) names.emplace_back(k->Text());
+        }
+        return Value(static_cast<script::Object*>(vm.NewArray(std::move(names))));
+    });
+    proto->DefineNative(vm, "clear", [](script::Vm& vm, const Value& self, Args) -> Value {
+        if (script::Object* o = self.AsObject()) o->Define(vm, "_styles", Value(vm.New<script::Object>(vm.Protos.Object)), script::kDontEnum);
+        return Value();
+    });
+    proto->DefineNative(vm, "transform", [](script::Vm& vm, const Value&, Args args) -> Value {
+        if (args.empty() || args[0].IsNullish()) return Value::Null();
+        return Value(static_cast<script::Object*>(script::NewTextFormat(vm, StyleFormat(vm, args[0]))));
+    });
+    // parseCSS(text): "selector, selector { name: value; ... }" blocks; false when the text is no CSS
+    proto->DefineNative(vm, "parseCSS", [setStyle](script::Vm& vm, const Value& self, Args args) -> Value {
+        const std::string css = vm.ToString(Arg(args, 0)).Text();
+        std::vector<std::pair<std::string, script::Object*>> parsed;
+        size_t i = 0;
+        while (true) {
+            const size_t open = css.find('{', i);
+            if (open == std::string::npos) {
+                if (!Trimmed(css.substr(i)).empty()) return Value(false);
+                break;
+            }
+            const size_t close = css.find('}', open);
+            if (close == std::string::npos) return Value(false);
+            script::Object* style = vm.New<script::Object>(vm.Protos.Object);
+            const std::string body = css.substr(open + 1, close - open - 1);
+            size_t d = 0;
+            while (d < body.size()) {
+                size_t end = body.find(';', d);
+                if (end == std::string::npos) end = body.size();
+                const std::string decl = body.substr(d, end - d);
+                const size_t colon = decl.find(':');
+                if (colon != std::string::npos) {
+                    const std::string name = Trimmed(decl.substr(0, colon));
+                    if (!name.empty()) style->Set(vm, CamelCase(name), Value(Trimmed(decl.substr(colon + 1))));
+                } else if (!Trimmed(decl).empty()) {
+                    return Value(false);
+                }
+                d = end + 1;
+            }
+            const std::string selectors = css.substr(i, open - i);
+            size_t s0 = 0;
+            while (s0 <= selectors.size()) {
+                size_t comma = selectors.find(',', s0);
+                if (comma == std::string::npos) comma = selectors.size();
+                const std::string name = Trimmed(selectors.substr(s0, comma - s0));
+                if (name.empty()) return Value(false);
+                parsed.emplace_back(name, style);
+                s0 = comma + 1;
+            }
+            i = close + 1;
+        }
+        for (const auto& [name, style] : parsed) setStyle(vm, self, name, Value(style));
+        return Value(true);
+    });
+}
+
+void InstallTextSnapshot(MoviePlayer& player) {
+    script::Vm& vm = player.Machine();
+    script::Object* proto = vm.New<script::Object>(vm.Protos.Object);
+    script::FunctionObject* ctor = vm.NewClass([](script::Vm&, const Value&, Args) -> Value { return Value(); }, proto);
+    ctor->NativeConstruct = [ctor, &player](script::Vm& vm, script::Object* p, Args args) -> script::Object* {
+        auto* snap = vm.New<TextSnapshotObject>(p);
+        snap->Define(vm, "__constructor__", Value(static_cast<script::Object*>(ctor)), script::kDontEnum);
+        if (auto* clip = dynamic_cast<TimelineClip*>(Arg(args, 0).AsObject()))
+            if (std::shared_ptr<TimelineState> t = clip->Timeline()) snap->Units = StaticText(player, *t);
+        return snap;
+    };
+    vm.Global->Define(vm, "TextSnapshot", Value(static_cast<script::Object*>(ctor)), script::kDontEnum);
+    auto method = [&](const char* name, std::function<Value(script::Vm&, TextSnapshotObject*, Args)> f) {
+        proto->DefineNative(vm, name, [f](script::Vm& vm, const Value& self, Args args) -> Value {
+            auto* snap = dynamic_cast<TextSnapshotObject*>(self.AsObject());
+            return snap ? f(vm, snap, args) : Value();
+        });
+    };
+    method("getCount", [](script::Vm&, TextSnapshotObject* t, Args) { return Value(static_cast<double>(t->Units.size())); });
+    // findText(from, text, caseSensitive): the index of the first match at or after `from`; -1 for none
+    method("findText", [](script::Vm& vm, TextSnapshotObject* t, Args args) {
+        if (args.size() != 3) return Value();
+        const double from = vm.ToInteger(args[0]);
+        std::u16string what = script::ToUtf16(vm.ToString(args[1]).Text());
+        if (what.empty() || from < 0 || from >= static_cast<double>(t->Units.size())) return Value(-1.0);
+        const bool exact = vm.ToBoolean(args[2]);
+        const std::u16string hay = exact ? t->Units : FoldCase(t->Units);
+        if (!exact) what = FoldCase(what);
+        const size_t at = hay.find(what, static_cast<size_t>(from));
+        return Value(at == std::u16string::npos ? -1.0 : static_cast<double>(at));
+    });
+    // getText(from, to): the characters from `from` up to `to` (at least the one at `from`)
+    method("getText", [](script::Vm& vm, TextSnapshotObject* t, Args args) {
+        if (args.size() < 2) return Value();
+        const double n = static_cast<double>(t->Units.size());
+        const double from = std::clamp(vm.ToInteger(args[0]), 0.0, n);
+        double to = std::clamp(vm.ToInteger(args[1]), 0.0, n);
+        if (to <= from) to = std::min(from + 1, n);
+        return Value(script::ToUtf8(t->Units.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))));
+    });
+
+    // getTextSnapshot(): a new TextSnapshot (whatever _global.TextSnapshot is then) of the clip
+    vm.Protos.MovieClip->DefineNative(vm, "getTextSnapshot", [](script::Vm& vm, const Value& self, Args) -> Value {
+        if (!dynamic_cast<TimelineClip*>(self.AsObject())) return Value();
+        const Value args[] = {self};
+        return vm.Construct(vm.Global->Get(vm, "TextSnapshot"), Args(args, 1));
+    });
+}
+
+}  // namespace
+
 void AttachTextField(MoviePlayer& player, TimelineState& owner, PlacedObject& o) {
     TextFieldObject::Attach(player, owner, o);
 }
@@ -808,6 +1264,11 @@ script::Object* FindTextField(script::Vm& vm, const TimelineState& t, std::strin
     return nullptr;
 }
 
-void InstallTextFields(MoviePlayer& player) { TextFieldObject::Install(player); }
+void InstallTextFields(MoviePlayer& player) {
+    TextFieldObject::Install(player);
+    script::Vm& vm = player.Machine();
+    if (script::Object* textField = vm.Global->Get(vm, "TextField").AsObject()) InstallStyleSheet(vm, textField);
+    InstallTextSnapshot(player);
+}
 
 }  // namespace kv::movies

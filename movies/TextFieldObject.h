@@ -24,6 +24,10 @@ struct TextFieldState {
     int MaxChars = 0;  // 0: no limit
     int SelectionBegin = 0, SelectionEnd = 0;  // UTF-16 units
     std::string AutoSize = "none";
+    std::string HtmlSource;  // the HTML a script last set (its runs keep their fonts); empty: none
+    int Scroll = 1, HScroll = 0;  // the first line shown; pixels scrolled to the left
+    std::string AntiAliasType = "normal", GridFitType = "pixel";
+    double Thickness = 0, Sharpness = 0;
     TwipsRect Bounds;
     bool HasFont = false;
     uint16_t FontId = 0;

@@ -316,6 +316,7 @@ class Actions:
     """Action records as a compiler writes them; jumps go to labels of the same block."""
 
     GET_VARIABLE, GET_MEMBER, SET_MEMBER, ADD2, LESS2, NOT = 0x1C, 0x4E, 0x4F, 0x47, 0x48, 0x12
+    SET_VARIABLE, EQUALS2, CALL_METHOD, POP = 0x1D, 0x49, 0x52, 0x17
     PLAY, GOTO_FRAME, PUSH, JUMP, IF = 0x06, 0x81, 0x96, 0x99, 0x9D
 
     def __init__(self):
@@ -379,7 +380,31 @@ def runaway():
     return movie(tags_, 640, 480, 12, 1)
 
 
-MOVIES = {"scripted": scripted, "runaway": runaway}
+def blue():
+    """640x480, 12 fps, 24 frames: a blue rectangle over the whole stage."""
+    tags_ = [rectangle_shape(1, 640 * 20, 480 * 20, (0x20, 0x40, 0xE0)), place(1, 1, 0, 0)]
+    tags_ += [tag(1)] * 24
+    return movie(tags_ + [tag(0)], 640, 480, 12, 24)
+
+
+def player():
+    """640x480, 12 fps, 36 frames on black: a player movie as a show starts it. From frame 2
+    on, once its variable start is "1", it makes the clip show and loads the show's first
+    movie, kvclip0.swf of its own folder, into it (once: loaded is set)."""
+    a = Actions()
+    a.push("start").op(a.GET_VARIABLE).push("1").op(a.EQUALS2).op(a.NOT).branch(a.IF, "done")
+    a.push("loaded").op(a.GET_VARIABLE).branch(a.IF, "done")
+    a.push("loaded", 1).op(a.SET_VARIABLE)
+    a.push(1, "show", 2, "_root").op(a.GET_VARIABLE).push("createEmptyMovieClip").op(a.CALL_METHOD).op(a.POP)
+    a.push("kvclip0.swf", 1, "show").op(a.GET_VARIABLE).push("loadMovie").op(a.CALL_METHOD).op(a.POP)
+    check = a.label("done").do_action()
+    tags_ = [tag(9, bytes([0, 0, 0])), tag(1)]
+    for _ in range(35):
+        tags_ += [check, tag(1)]
+    return movie(tags_ + [tag(0)], 640, 480, 12, 36)
+
+
+MOVIES = {"scripted": scripted, "runaway": runaway, "blue": blue, "player": player}
 
 
 def write(name, target):

@@ -6,12 +6,16 @@
 #     over time, and each screenshot of the area is one of the frames kvpack movie draws
 #     for the movie at the area's size;
 #   - runaway.swf: a green stage whose first frame's script never ends. The show goes on
-#     (the green is on screen seconds later) and a key still ends it.
+#     (the green is on screen seconds later) and a key still ends it;
+#   - player.swf as the show's player movie, over blue.swf and scripted.swf: started with
+#     start = "1", it loads the show's first movie (kvclip0.swf, the blue stage) from its
+#     folder, so blue fills the area while the player movie plays; then the show goes on
+#     through its movies to scripted.swf's orange square.
 set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 MOVIES=${KV_MOVIE_FIXTURES:-}
-[ -f "$MOVIES/scripted.swf" ] && [ -f "$MOVIES/runaway.swf" ] ||
+[ -f "$MOVIES/scripted.swf" ] && [ -f "$MOVIES/runaway.swf" ] && [ -f "$MOVIES/player.swf" ] && [ -f "$MOVIES/blue.swf" ] ||
   { echo "missing the scripted movie fixtures (KV_MOVIE_FIXTURES=$MOVIES)"; exit 1; }
 
 AREA=1024x768+128+128
@@ -88,6 +92,21 @@ if start_show "$scr"; then
   check "runaway: a key ends the show" wait_ended "$SHOW_PID" 10
 else
   fail "runaway: no show window"
+fi
+stop_show
+
+# --- the show's player movie, told to start by the show
+scr=$(make_saver player --flash "$MOVIES/blue.swf" "$MOVIES/scripted.swf" --player-movie "$MOVIES/player.swf" \
+  --design 1024x768 --quit any) || exit 1
+if start_show "$scr"; then
+  check "player: the player movie loads the show's first movie (blue fills the area)" \
+    poll 10 eval 'f=$(shot player-blue) && near "$(region_mean "$f" 128 128 1024 768)" 2040e0 12'
+  check "player: then the show goes on through its movies (the orange square)" \
+    poll 20 eval 'f=$(shot player-next) && a=$WORK/player-area.png && area "$f" "$a" && square_at "$a" | grep -q .'
+  key a
+  check "player: a key ends the show" wait_ended "$SHOW_PID" 8
+else
+  fail "player: no show window"
 fi
 stop_show
 finish

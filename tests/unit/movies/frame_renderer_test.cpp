@@ -269,10 +269,66 @@ TEST(FrameRenderer, EditTextLaysOutItsVariableOrInitialText) {
     }
 }
 
+TEST(FrameRenderer, DeviceFontFieldKeepsItsBackgroundAndBorder) {
+    kv::movies::EditText device;
+    device.Bounds = {200, 1800, 200, 1800};
+    device.HasFont = true;
+    device.FontId = 1;
+    device.Height = 400;
+    device.Border = true;
+    device.Background = true;
+    device.BorderColor = kBlue;
+    device.BackgroundColor = kGreen;
+    device.InitialText = "AA";
+    Bitmap b = RenderFrame({MakeFrame({Define(1, SquareFont()), Define(2, MakeCharacter(device)), Place(1, 2)})});
+    EXPECT_EQ(b.Pixel(50, 50), kGreenPx) << "the background";
+    EXPECT_EQ(b.Pixel(15, 15), kGreenPx) << "where the text would be: no glyphs";
+    // the border is a hairline on a pixel edge: half of it in each pixel beside it
+    EXPECT_GE(b.Pixel(10, 50) & 0xFF, 0x7Fu) << "the border";
+    EXPECT_EQ(b.Pixel(5, 50), kWhitePx);
+
+    device.Background = false;  // a border alone
+    Bitmap bordered = RenderFrame({MakeFrame({Define(1, SquareFont()), Define(2, MakeCharacter(device)), Place(1, 2)})});
+    EXPECT_EQ(bordered.Pixel(50, 50), kWhitePx);
+    EXPECT_GE(bordered.Pixel(10, 50) & 0xFF, 0x7Fu);
+    EXPECT_NE(bordered.Pixel(10, 50), kWhitePx);
+}
+
+TEST(FrameRenderer, HtmlRunsDrawInTheirOwnFontsAndColours) {
+    // font 1 "Square" has 'A' and 'b'; font 3 "Other" has only 'Z', a full square
+    auto named = [](const char* name, std::vector<uint16_t> codes) {
+        kv::movies::Font f = std::get<kv::movies::Font>(SquareFont()->Body);
+        f.Name = name;
+        f.Codes = std::move(codes);
+        f.Glyphs.resize(f.Codes.size());
+        f.Advances.resize(f.Codes.size());
+        return MakeCharacter(std::move(f));
+    };
+    kv::movies::EditText edit;
+    edit.Bounds = {0, 2000, 0, 1200};
+    edit.HasFont = true;
+    edit.FontId = 1;
+    edit.Height = 200;
+    edit.Color = kRed;
+    edit.UseOutlines = true;
+    edit.Html = true;
+    edit.LeftMargin = edit.RightMargin = -40;
+    edit.HtmlText = "<u>A</u><font face=\"Other\">Z</font>A<font color=\"#0000FF\">A</font><font face=\"None\">A</font>";
+    edit.InitialText = "AZAAA";
+    MoviePlayer p(MakeMovie({MakeFrame({Define(1, named("Square", {'A', 'b'})), Define(3, named("Other", {'Z'})),
+                                        Define(2, MakeCharacter(edit)), Place(1, 2, Matrix::Translate(0, -40))})}));
+    FrameRenderer r(SolidDecoder);
+    Bitmap b = Render(r, p, 100, 100);
+    EXPECT_EQ(Sample(b, kRedPx)[0], "###.#.....") << "Z in its own font; a face the movie lacks keeps the field's";
+    EXPECT_EQ(Sample(b, kBluePx)[0], "...#......") << "a run in its own colour";
+    EXPECT_EQ(b.Pixel(5, 11), kRedPx) << "an underlined run: a line a pixel under the baseline";
+    EXPECT_EQ(b.Pixel(15, 11), kWhitePx) << "the next run is not underlined";
+}
+
 TEST(FrameRenderer, ButtonsInTheirUpStateBitmapsPlacedAloneNoDeviceText) {
     kv::movies::Button button;
     button.UpRecords = {{1, 1, Matrix::Translate(200, 200), {}}, {1, 2, Matrix::Translate(200, 600), {}}};
-    kv::movies::EditText device;  // a device font: not drawn, border and all
+    kv::movies::EditText device;  // a device font: its text not drawn, its box drawn
     device.Bounds = {0, 2000, 0, 2000};
     device.HasFont = true;
     device.FontId = 4;
@@ -290,7 +346,7 @@ TEST(FrameRenderer, ButtonsInTheirUpStateBitmapsPlacedAloneNoDeviceText) {
     EXPECT_EQ(b.Pixel(55, 55), kBluePx) << "one bitmap pixel 20 twips";
     EXPECT_EQ(b.Pixel(65, 55), kWhitePx);
     EXPECT_EQ(b.Pixel(5, 5), kWhitePx) << "no glyphs of the device-font field";
-    EXPECT_EQ(b.Pixel(0, 50), kWhitePx) << "nor its border";
+    EXPECT_LE(b.Pixel(0, 50) & 0xFF, 0x80u) << "but its border (black, half in the pixel)";
 
     // a button that holds itself twice: the drawing ends, and what it holds shows
     kv::movies::Button twice;

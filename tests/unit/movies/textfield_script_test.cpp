@@ -18,16 +18,34 @@ struct FieldSpec {
     std::string Text = {};
     bool Html = false;
     bool Multiline = false;
+    bool Font = false;  // in the embedded font MeasureFont (id 5), not a device font
 };
+
+// DefineFont2 "Measure" (id 5) with layout and empty outlines: 'A' one EM wide, 'i' and
+// ' ' half an EM; ascent three quarters of the EM and descent a quarter.
+Bytes MeasureFont() {
+    const uint16_t codes[] = {'A', 'i', ' '};
+    const int16_t advances[] = {1024, 512, 512};
+    BitWriter f;
+    f.U16(5).U8(0x80).U8(0).U8(7).Append({'M', 'e', 'a', 's', 'u', 'r', 'e'}).U16(3);
+    f.U16(8).U16(10).U16(12).U16(14);  // three glyphs of two bytes each, then the code table
+    for (int i = 0; i < 3; ++i) f.U8(0x10).U8(0);
+    for (uint16_t c : codes) f.U8(static_cast<uint8_t>(c));
+    f.U16(768).U16(256).U16(0);
+    for (int16_t a : advances) f.U16(static_cast<uint16_t>(a));
+    for (int i = 0; i < 3; ++i) f.Rect(0, 1, 0, 1);
+    f.U16(0);
+    return Tag(kDefineFont2, f.Data());
+}
 
 // DefineEditText (id 2, a box 100 x 30 pixels from (2, 1) in its own space) placed as "t"
 // at depth 1, (10, 20) pixels, with a device font of 12 pixels in red, then the script.
 std::vector<Bytes> WithField(const Asm& a, const FieldSpec& f = {}, uint8_t version = 8) {
     BitWriter e;
     e.U16(2).Rect(40, 2040, 20, 620);
-    e.U8(0x80 | 0x08 | 0x04 | 0x01 | (f.Multiline ? 0x20 : 0)).U8(f.Html ? 0x02 : 0);  // read-only: dynamic
-    e.U16(0).U16(240).Rgba({255, 0, 0, 255}).String(f.Variable).String(f.Text);
-    return {Tag(kDefineEditText, e.Data()),
+    e.U8(0x80 | 0x08 | 0x04 | 0x01 | (f.Multiline ? 0x20 : 0)).U8((f.Html ? 0x02 : 0) | (f.Font ? 0x01 : 0));  // read-only: dynamic
+    e.U16(f.Font ? 5 : 0).U16(240).Rgba({255, 0, 0, 255}).String(f.Variable).String(f.Text);
+    return {MeasureFont(), Tag(kDefineEditText, e.Data()),
             Place({.Depth = 1, .Id = 2, .Matrix = BitWriter().Matrix(1, 0, 0, 1, 200, 400).Data(), .Name = "t"}),
             DoAction(a), ShowFrame(), EndTag()};
 }
@@ -77,7 +95,15 @@ TEST(ScriptTextFields, BoxSizeChangesTheBoxNotTheScale) {
     for (const char* p : {"_width", "_xscale"}) TraceMem(a, "t", p);
     SetMem(a, "t", "_xscale", 200);
     for (const char* p : {"_width", "_xscale"}) TraceMem(a, "t", p);
-    EXPECT_EQ(Traced(WithField(a)), Lines({"40", "100", "80", "200"}));
+    SetMem(a, "t", "_width", 20);  // the box's own size: shown twice as wide
+    for (const char* p : {"_width", "_xscale"}) TraceMem(a, "t", p);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"40", "100", "80", "200", "40", "200"}));
+
+    // turned, the box's corners stand at whole twips; scale and rotation read back as set
+    Asm b;
+    SetMem(b, "t", "_rotation", 20);
+    for (const char* p : {"_width", "_height", "_xscale", "_rotation"}) TraceMem(b, "t", p);
+    EXPECT_EQ(Traced(WithField(b)), Lines({"104.2", "62.4", "100", "20"}));
 }
 
 TEST(ScriptTextFields, VariableAndTextFollowEachOther) {
@@ -275,6 +301,127 @@ TEST(ScriptSelection, ARemovedFieldLosesTheFocus) {
     CallMeth(a, "Selection", "getFocus").Op(kTrace);
     CallMeth(a, "Selection", "setFocus", {"nothing.here"}).Op(kTrace);
     EXPECT_EQ(Traced(WithField(a)), Lines({"true", "_level0.f", "lost: null", "null", "false"}));
+}
+
+TEST(ScriptTextFields, MeasuresAndScrollingFollowTheLayout) {
+    // 12 px text: 'A' 12 px wide, 'i' 6; lines 12 px high; the box is 100 x 30 px, two lines of text
+    Asm a;
+    for (const char* p : {"textWidth", "textHeight", "maxscroll", "maxhscroll"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "text", "A\rAi\rA\rA");
+    for (const char* p : {"textWidth", "textHeight", "maxscroll", "bottomScroll"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "scroll", 2);
+    for (const char* p : {"scroll", "bottomScroll"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "scroll", 10);  // kept within the text
+    TraceMem(a, "t", "scroll");
+    SetMem(a, "t", "text", "AAAAAAAAAA");  // 120 px in a box of 96 inside its gutters
+    for (const char* p : {"textWidth", "maxhscroll", "maxscroll"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "hscroll", 10);
+    TraceMem(a, "t", "hscroll");
+    SetMem(a, "t", "hscroll", 100);
+    TraceMem(a, "t", "hscroll");
+    SetMem(a, "t", "hscroll", -5);
+    TraceMem(a, "t", "hscroll");
+    EXPECT_EQ(Traced(WithField(a, {.Text = "", .Multiline = true, .Font = true})),
+              Lines({"0", "0", "1", "0", "18", "48", "3", "2", "2", "3", "3", "120", "24", "1", "10", "24", "0"}));
+}
+
+TEST(ScriptTextFields, FormatsChangeTheMeasures) {
+    Asm a;
+    a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    SetMem(a, "f", "letterSpacing", 2);
+    SetMem(a, "f", "leading", 4);
+    a.Get("f").Push({1.0}).Get("t").Push({"setTextFormat"}).Op(kCallMethod).Op(kPop);
+    for (const char* p : {"textWidth", "textHeight"}) TraceMem(a, "t", p);
+    // a field that sizes itself takes the text's size and the gutters; right keeps its right edge
+    SetMem(a, "t", "autoSize", "right");
+    for (const char* p : {"_width", "_height", "_x"}) TraceMem(a, "t", p);
+    EXPECT_EQ(Traced(WithField(a, {.Text = "Ai\rA", .Multiline = true, .Font = true})),
+              Lines({"22", "28", "26", "32", "86"}));
+}
+
+TEST(ScriptTextFields, NewTextTakesTheNewTextFormat) {
+    Asm a;
+    a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    SetMem(a, "f", "size", 24);
+    a.Get("f").Push({1.0}).Get("t").Push({"setNewTextFormat"}).Op(kCallMethod).Op(kPop);
+    TraceMem(a, "t", "textWidth");  // the text there is keeps its format
+    SetMem(a, "t", "text", "A ");
+    TraceMem(a, "t", "textWidth");  // trailing spaces count in text that starts at the left
+    a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    SetMem(a, "f", "align", "right");
+    a.Get("f").Push({1.0}).Get("t").Push({"setTextFormat"}).Op(kCallMethod).Op(kPop);
+    TraceMem(a, "t", "textWidth");  // but not in text aligned by its end
+    EXPECT_EQ(Traced(WithField(a, {.Text = "A", .Font = true})), Lines({"12", "36", "24"}));
+}
+
+TEST(ScriptTextFields, RenderingSettingsKeepWhatTheyAccept) {
+    Asm a;
+    for (const char* p : {"antiAliasType", "gridFitType", "thickness", "sharpness"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "antiAliasType", "advanced");
+    SetMem(a, "t", "gridFitType", "bogus");  // unknown words are ignored
+    SetMem(a, "t", "sharpness", -300);
+    for (const char* p : {"antiAliasType", "gridFitType", "sharpness"}) TraceMem(a, "t", p);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"normal", "pixel", "0", "0", "advanced", "pixel", "-300"}));
+}
+
+// DefineText in MeasureFont: the glyphs (indices into 'A', 'i', ' ').
+Bytes StaticText(uint16_t id, const std::vector<uint8_t>& glyphs) {
+    BitWriter t;
+    t.U16(id).Rect(0, 2000, 0, 400).Matrix(1, 0, 0, 1, 0, 0).U8(2).U8(8);
+    t.U8(0x80 | 0x08 | 0x04 | 0x01).U16(5).Rgb({0, 0, 0, 255}).U16(240).U16(240);
+    t.U8(static_cast<uint8_t>(glyphs.size()));
+    for (uint8_t g : glyphs) t.Bits(g, 2).SignedBits(100, 8);
+    t.U8(0);
+    return Tag(kDefineText, t.Data());
+}
+
+TEST(ScriptTextSnapshot, ReadsAndSearchesTheClipsStaticText) {
+    Asm a;
+    a.Push({"s", 0.0}).Get("this").Push({"getTextSnapshot"}).Op(kCallMethod).Op(kSetVariable);
+    a.Push({0.0}).Get("s").Push({"getCount"}).Op(kCallMethod).Op(kTrace);
+    a.Push({true, "ai", 0.0}).Push({3.0}).Get("s").Push({"findText"}).Op(kCallMethod).Op(kTrace);
+    a.Push({false, "ai", 0.0}).Push({3.0}).Get("s").Push({"findText"}).Op(kCallMethod).Op(kTrace);
+    a.Push({false, "A", 3.0}).Push({3.0}).Get("s").Push({"findText"}).Op(kCallMethod).Op(kTrace);
+    a.Push({false, "", 0.0}).Push({3.0}).Get("s").Push({"findText"}).Op(kCallMethod).Op(kTrace);
+    a.Push({"A", 0.0}).Push({2.0}).Get("s").Push({"findText"}).Op(kCallMethod).Op(kTrace);  // two arguments
+    a.Push({4.0, 1.0}).Push({2.0}).Get("s").Push({"getText"}).Op(kCallMethod).Op(kTrace);
+    // texts in depth order: "AAi" at depth 1, then "i A" at depth 2
+    ScriptPlayer p({MeasureFont(), StaticText(3, {1, 2, 0}), StaticText(4, {0, 0, 1}),
+                    Place({.Depth = 2, .Id = 3}), Place({.Depth = 1, .Id = 4}), DoAction(a), ShowFrame(), EndTag()},
+                   8);
+    EXPECT_EQ(p.Traces, Lines({"6", "-1", "1", "5", "-1", "undefined", "Aii"}));
+}
+
+TEST(ScriptStyleSheet, CssStylesBecomeTextFormats) {
+    Asm a;
+    // ss = new TextField.StyleSheet()
+    a.Push({"ss", 0.0}).Get("TextField").Push({"StyleSheet"}).Op(kNewMethod).Op(kSetVariable);
+    CallMeth(a, "ss", "parseCSS", {".warn, h1 { color: #FF0000; font-size: 14px; font-family:  A, ,B; text-align: CENTER; }"})
+        .Op(kTrace);
+    CallMeth(a, "ss", "getStyleNames").Op(kTrace);
+    CallMeth(a, "ss", "getStyle", {"h1"}).Push({"fontSize"}).Op(kGetMember).Op(kTrace);
+    CallMeth(a, "ss", "getStyle", {"warn"}).Op(kTrace);  // no such style
+    CallMeth(a, "ss", "getStyle", {".warn"}).Push({"style"}).Op(kStackSwap).Op(kSetVariable);
+    a.Push({"tf"}).Get("style").Push({1.0}).Get("ss").Push({"transform"}).Op(kCallMethod).Op(kSetVariable);
+    for (const char* p : {"color", "size", "font", "align", "display", "kerning", "bold", "leading"}) TraceMem(a, "tf", p);
+    CallMeth(a, "ss", "transform").Op(kTrace);  // nothing to transform
+    CallMeth(a, "ss", "parseCSS", {"p { color }"}).Op(kTrace);  // no CSS
+    EXPECT_EQ(Traced(WithField(a)), Lines({"true", ".warn,h1", "14px", "null", "16711680", "14", "A,B", "center", "block",
+                                           "false", "null", "null", "null", "false"}));
+}
+
+TEST(ScriptStyleSheet, AFieldWithAStyleSheetTakesItsTextAsMarkup) {
+    Asm a;
+    a.Push({"ss", 0.0}).Get("TextField").Push({"StyleSheet"}).Op(kNewMethod).Op(kSetVariable);
+    SetMem(a, "t", "styleSheet", 4);  // only objects are style sheets
+    TraceMem(a, "t", "styleSheet");
+    a.Get("t").Push({"styleSheet"}).Get("ss").Op(kSetMember);
+    SetMem(a, "t", "text", "a<b>b</b>");
+    for (const char* p : {"text", "htmlText", "html"}) TraceMem(a, "t", p);
+    SetMem(a, "t", "styleSheet", PushValue::Null());
+    SetMem(a, "t", "text", "a<b>b</b>");
+    TraceMem(a, "t", "text");
+    EXPECT_EQ(Traced(WithField(a)), Lines({"undefined", "ab", "a<b>b</b>", "false", "a<b>b</b>"}));
 }
 
 }  // namespace
