@@ -305,8 +305,21 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
     t.Objects.insert_or_assign(cmd.Depth, std::move(o));
 }
 
+script::Value MoviePlayer::RegisteredClass(const PlayedMovie& source, uint16_t id) {
+    if (id == 0) return script::Value();
+    for (const auto& [name, exported] : source.Data->Exports) {
+        if (exported != id) continue;
+        script::Object* table = vm_->Global->Get(*vm_, "__registeredClasses").AsObject();
+        script::Value cls = table ? table->Get(*vm_, name) : script::Value();
+        if (script::Object* c = cls.AsObject(); c && c->IsFunction()) return cls;
+        break;
+    }
+    return script::Value();
+}
+
 std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, const Character& body, uint16_t id,
-                                                      std::shared_ptr<const std::vector<ClipAction>> actions) {
+                                                      std::shared_ptr<const std::vector<ClipAction>> actions,
+                                                      bool queueConstructor) {
     if (parent.Nesting + 1 > kMaxNesting || liveSprites_ >= kMaxSpriteInstances || spritesLeft_ <= 0) return nullptr;
     --spritesLeft_;
     auto s = std::make_shared<TimelineState>();
@@ -320,19 +333,14 @@ std::shared_ptr<TimelineState> MoviePlayer::NewSprite(TimelineState& parent, con
     AttachClip(*s);
     // A class registered for the character's export name: the clip is its instance, made
     // by its constructor before the clip's first actions run.
-    if (id != 0) {
-        for (const auto& [name, exported] : parent.Source->Data->Exports) {
-            if (exported != id) continue;
-            script::Object* table = vm_->Global->Get(*vm_, "__registeredClasses").AsObject();
-            script::Value cls = table ? table->Get(*vm_, name) : script::Value();
-            if (script::Object* c = cls.AsObject(); c && c->IsFunction()) {
-                if (script::Object* proto = c->Get(*vm_, "prototype").AsObject()) s->Clip->SetProto(proto);
-                QueuedActions q;
-                q.Holder = s;
-                q.Function = cls;
-                queue_.push_back(std::move(q));
-            }
-            break;
+    const script::Value cls = RegisteredClass(*parent.Source, id);
+    if (script::Object* c = cls.AsObject()) {
+        if (script::Object* proto = c->Get(*vm_, "prototype").AsObject()) s->Clip->SetProto(proto);
+        if (queueConstructor) {
+            QueuedActions q;
+            q.Holder = s;
+            q.Function = cls;
+            queue_.push_back(std::move(q));
         }
     }
     QueueEvent(queue_, s, actions, ClipAction::Initialize | ClipAction::Construct, nullptr);
@@ -373,7 +381,10 @@ void MoviePlayer::QueueEnterFrame(std::vector<QueuedActions>& to, TimelineState&
 void MoviePlayer::RemoveObject(TimelineState& t, int32_t depth) {
     auto it = t.Objects.find(depth);
     if (it == t.Objects.end()) return;
-    if (it->second.Sprite) QueueEvent(queue_, it->second.Sprite, it->second.ClipActions, ClipAction::Unload, "onUnload", true);
+    if (it->second.Sprite) {
+        QueueEvent(queue_, it->second.Sprite, it->second.ClipActions, ClipAction::Unload, "onUnload", true);
+        if (it->second.Sprite->Clip) static_cast<TimelineClip*>(it->second.Sprite->Clip)->MarkRemoved();
+    }
     t.Objects.erase(it);
 }
 
@@ -438,10 +449,17 @@ void MoviePlayer::RunActions() {
     }
 }
 
+bool MoviePlayer::OnParentList(const TimelineState& t) {
+    auto parent = t.Parent.lock();
+    if (!parent) return false;
+    auto it = parent->Objects.find(t.Depth);
+    return it != parent->Objects.end() && it->second.Sprite.get() == &t;
+}
+
 bool MoviePlayer::RunQueued(QueuedActions& q) {
     std::shared_ptr<TimelineState> holder = q.Holder.lock();
     if (!holder || !holder->Clip) return true;  // removed before its actions ran
-    if (!q.Keep && holder->Nesting != 0 && holder->Parent.expired()) return true;
+    if (!q.Keep && holder->Nesting != 0 && !OnParentList(*holder)) return true;
     if (q.Code) return vm_->RunCode(q.Code, holder->Clip);
     script::Value self(static_cast<script::Object*>(holder->Clip));
     script::Value f = q.Function;
@@ -456,8 +474,13 @@ std::optional<uint32_t> MoviePlayer::FindLabel(const TimelineState& t, const std
     const uint32_t n = t.FrameCount();
     for (uint32_t f = 0; f < n; ++f) {
         const auto& l = t.Frames->Frames[f].Label;
-        // Frame labels ignore case in every version.
-        if (l && l->size() == label.size() && script::FoldName(*l) == script::FoldName(label)) return f;
+        // Frame labels ignore the case of ASCII letters in every version.
+        if (l && l->size() == label.size() &&
+            std::equal(l->begin(), l->end(), label.begin(), [](char x, char y) {
+                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+                return lower(x) == lower(y);
+            }))
+            return f;
     }
     return std::nullopt;
 }

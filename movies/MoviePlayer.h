@@ -82,6 +82,8 @@ struct TimelineState : std::enable_shared_from_this<TimelineState> {
     std::shared_ptr<PlayedMovie> Source;  // the movie whose characters it places
     int Level = 0;                        // for a level's main timeline: its number
     std::shared_ptr<class ClipDrawing> Drawing;  // what its scripts drew; null until they draw
+    // A level's main timeline's own place, scale, colours and visibility as scripts set them.
+    std::unique_ptr<struct PlacedObject> Self;
 
     TimelineState() = default;
     TimelineState(const TimelineState&) = delete;
@@ -198,6 +200,8 @@ private:
     // Takes an object off a display list, running the unload handlers of the clips it held.
     void RemoveObject(TimelineState& t, int32_t depth);
     bool RunQueued(QueuedActions& q);
+    // Whether a sprite's timeline is still on its parent's display list.
+    static bool OnParentList(const TimelineState& t);
     // script::Host
     double Timer() override { return clockMs_; }
     double Now() override { return startMs_ + clockMs_; }
@@ -250,8 +254,15 @@ private:
 
     void ApplyFrame(TimelineState& t, uint32_t frame, bool queueActions, DisplayList* reuse);
     void Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* reuse);
+    // A sprite instance. The constructor of a class registered for its export name is
+    // queued to run before its first actions; with `queueConstructor` unset the caller runs it
+    // (attachMovie runs it at once, after the init object's properties are copied).
     std::shared_ptr<TimelineState> NewSprite(TimelineState& parent, const Character& body, uint16_t id = 0,
-                                             std::shared_ptr<const std::vector<ClipAction>> actions = nullptr);
+                                             std::shared_ptr<const std::vector<ClipAction>> actions = nullptr,
+                                             bool queueConstructor = true);
+    // The class registered (Object.registerClass) for the character's export name; undefined
+    // for none.
+    script::Value RegisteredClass(const PlayedMovie& source, uint16_t id);
     void Goto(TimelineState& t, uint32_t frame);
     void ResetBudgets();
     void Rebuild(TimelineState& t, uint32_t frame);

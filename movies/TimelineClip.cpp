@@ -16,6 +16,8 @@ namespace {
 constexpr int kScriptDepthOffset = 16384;
 // The depths scripts may place at or move to (as scripts number them).
 constexpr int64_t kLowestDepth = -16384, kHighestDepth = 2130690044;
+// Clips at this script depth and above cannot be removed.
+constexpr int32_t kTopRemovableDepth = 2130690032;
 
 // The display-list depth for a script's depth; none outside the range scripts may use.
 std::optional<int32_t> ListDepth(int64_t depth) {
@@ -24,9 +26,46 @@ std::optional<int32_t> ListDepth(int64_t depth) {
 }
 }  // namespace
 
+std::shared_ptr<TimelineState> TimelineClip::State() const {
+    auto s = state_.lock();
+    if (!removed_) return s;
+    // The clip at the path this one had, when another stands there now.
+    std::shared_ptr<TimelineState> cur = player_.LevelTimeline(removedLevel_, false);
+    for (const std::string& name : removedPath_) {
+        if (!cur) break;
+        std::shared_ptr<TimelineState> next;
+        for (const auto& [depth, o] : cur->Objects)
+            if (o.Sprite && o.Name == name) {
+                next = o.Sprite;
+                break;
+            }
+        cur = std::move(next);
+    }
+    if (cur && cur->Clip && cur->Clip != this && !static_cast<TimelineClip*>(cur->Clip)->removed_) return cur;
+    return s;
+}
+
+void TimelineClip::MarkRemoved() {
+    if (removed_) return;
+    auto s = state_.lock();
+    if (!s) return;
+    std::vector<std::string> names;
+    for (script::ClipObject* c = this; c && c->ParentClip(); c = c->ParentClip()) names.push_back(c->InstanceName());
+    removedLevel_ = Level();
+    removedPath_.assign(names.rbegin(), names.rend());
+    // Its children first, while their paths still lead through it.
+    for (auto& [depth, o] : s->Objects)
+        if (o.Sprite && o.Sprite->Clip) static_cast<TimelineClip*>(o.Sprite->Clip)->MarkRemoved();
+    removed_ = true;
+}
+
 PlacedObject* TimelineClip::Placed() {
     auto s = State();
     if (!s) return nullptr;
+    if (s->Nesting == 0) {
+        if (!s->Self) s->Self = std::make_unique<PlacedObject>();
+        return s->Self.get();
+    }
     auto parent = s->Parent.lock();
     if (!parent) return nullptr;
     auto it = parent->Objects.find(s->Depth);
@@ -45,7 +84,11 @@ script::ClipObject* TimelineClip::ParentClip() {
     auto s = State();
     if (!s) return nullptr;
     auto parent = s->Parent.lock();
-    return parent ? parent->Clip : nullptr;
+    if (!parent) return nullptr;
+    // A clip taken off its parent's list has no parent any more.
+    auto it = parent->Objects.find(s->Depth);
+    if (it == parent->Objects.end() || it->second.Sprite != s) return nullptr;
+    return parent->Clip;
 }
 
 script::ClipObject* TimelineClip::RootClip() {
@@ -56,9 +99,8 @@ script::ClipObject* TimelineClip::RootClip() {
         if (clip->lockRoot_) return c;
         script::ClipObject* p = c->ParentClip();
         if (!p) {
-            // a level's main timeline; a clip taken off its list answers for level 0
-            auto s = clip->State();
-            return s && s->Nesting == 0 ? c : player_.root_->Clip;
+            // a level's main timeline, or a clip taken off its list: it is its own root
+            return c;
         }
         c = p;
     }
@@ -73,8 +115,14 @@ int TimelineClip::Level() {
 script::ClipObject* TimelineClip::Child(script::Vm& vm, std::string_view name) {
     auto s = State();
     if (!s) return nullptr;
-    for (auto& [depth, o] : s->Objects)
-        if (o.Sprite && o.Sprite->Clip && vm.SameName(o.Name, name)) return o.Sprite->Clip;
+    for (auto& [depth, o] : s->Objects) {
+        if (o.Name.empty() || !vm.SameName(o.Name, name)) continue;
+        if (o.Sprite && o.Sprite->Clip) return o.Sprite->Clip;
+        // A named shape or static text answers with the clip it is in.
+        if (o.Body && (std::holds_alternative<Shape>(o.Body->Body) || std::holds_alternative<MorphShape>(o.Body->Body) ||
+                       std::holds_alternative<Text>(o.Body->Body)))
+            return this;
+    }
     return nullptr;
 }
 
@@ -207,9 +255,9 @@ double RotationOf(const Matrix& m) { return std::atan2(double(m.B), double(m.A))
 
 Value TimelineClip::GetProperty(script::Vm& vm, int index) {
     auto s = State();
-    if (!s) return Value();
     PlacedObject* p = Placed();
-    const Matrix m = p ? p->Placement : Matrix{};
+    if (!s || !p) return Value();  // taken off the display list
+    const Matrix m = p->Placement;
     const bool cached = p && p->HasScriptScale;
     switch (index) {
         case script::kPropX: return Value(std::round(m.Tx) / 20.0);
@@ -263,6 +311,16 @@ void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
         return;
     }
     const double n = vm.ToNumber(v);
+    if (std::isnan(n)) return;
+    if ((index == script::kPropX || index == script::kPropY)) {
+        // Whole twips as a 32-bit number; a place past that range (infinity too) reads as
+        // the lowest one.
+        const double twips = std::round(n * 20.0);
+        const double placed = twips >= -2147483648.0 && twips < 2147483648.0 ? twips : -2147483648.0;
+        (index == script::kPropX ? p->Placement.Tx : p->Placement.Ty) = static_cast<float>(placed);
+        p->ScriptControlled = true;
+        return;
+    }
     if (!std::isfinite(n)) return;
     Matrix& m = p->Placement;
     if (!p->HasScriptScale) {
@@ -315,7 +373,10 @@ void TimelineClip::SetProperty(script::Vm& vm, int index, const Value& v) {
             compose(width ? scale : p->ScaleX, width ? p->ScaleY : scale, p->Rotation);
             break;
         }
-        case script::kPropAlpha: p->Colors.Mul[3] = static_cast<float>(n / 100.0); break;
+        case script::kPropAlpha:
+            // Kept as a multiplier in 1/256 steps, as a placement's colour transform holds it.
+            p->Colors.Mul[3] = static_cast<float>(std::trunc(std::clamp(n, -1e9, 1e9) * 256.0 / 100.0) / 256.0);
+            break;
         default: break;
     }
 }
@@ -380,8 +441,9 @@ void TimelineClip::PrevFrame() {
 script::ClipObject* TimelineClip::Duplicate(script::Vm& vm, const std::string& name, int depth) {
     auto s = State();
     PlacedObject* p = Placed();
-    if (!s || !p) return nullptr;
+    if (!s || !p || s->Nesting == 0) return nullptr;
     auto parent = s->Parent.lock();
+    if (!parent) return nullptr;
     const std::optional<int32_t> internal = ListDepth(depth);
     if (!internal) return nullptr;
     PlacedObject copy;
@@ -404,7 +466,9 @@ script::ClipObject* TimelineClip::Duplicate(script::Vm& vm, const std::string& n
 
 void TimelineClip::RemoveClip(script::Vm& vm) {
     auto s = State();
-    if (!s || s->Depth < kScriptDepthOffset) return;  // only clips made by scripts
+    // Only clips at the script depths 0 .. 2130690031 can be removed: not the ones the
+    // timeline placed, nor those below or at the very top.
+    if (!s || s->Depth < kScriptDepthOffset || s->Depth >= kTopRemovableDepth + kScriptDepthOffset) return;
     auto parent = s->Parent.lock();
     if (!parent) return;
     auto it = parent->Objects.find(s->Depth);
@@ -426,8 +490,10 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
         body = empty;
     } else {
         const PlayedMovie& source = *s->Source;
+        // Export names match whatever their case, in every version.
+        const std::string wanted = script::FoldName(exportName);
         for (const auto& [n, exported] : source.Data->Exports)
-            if (vm.SameName(n, exportName)) {
+            if (n.size() == exportName.size() && script::FoldName(n) == wanted) {
                 id = exported;
                 auto it = source.Dictionary.find(exported);
                 if (it != source.Dictionary.end()) body = it->second;
@@ -443,7 +509,7 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
     o.Body = body;
     o.Name = name;
     player_.RemoveObject(*s, o.Depth);
-    o.Sprite = player_.NewSprite(*s, *body, id);
+    o.Sprite = player_.NewSprite(*s, *body, id, nullptr, false);
     if (!o.Sprite) return nullptr;
     o.Sprite->Depth = o.Depth;
     script::ClipObject* made = o.Sprite->Clip;
@@ -807,6 +873,66 @@ void TimelineClip::InstallDisplayMethods(script::Vm& vm) {
         double a[4], b[4];
         if (!c->Bounds(c->ToStage(), a) || !other->Bounds(other->ToStage(), b)) return Value(false);
         return Value(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]);
+    });
+
+    // gotoAndPlay / gotoAndStop: a frame number, a label, or "path:frame" for the clip the
+    // path names from this one.
+    auto gotoFrame = [arg](bool play) {
+        return [play, arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+            const Value f = arg(args, 0);
+            if (f.IsString()) {
+                std::string text = f.AsString();
+                script::ClipObject* target = c;
+                if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+                    target = script::ResolveClipPath(vm, c, std::string_view(text).substr(0, colon));
+                    text.erase(0, colon + 1);
+                }
+                if (target) target->GotoLabel(text, play);
+                return Value();
+            }
+            const double n = vm.ToNumber(f);
+            if (std::isfinite(n) && n >= 1)
+                c->GotoFrame(static_cast<uint32_t>(std::min(std::floor(n), 1e9)), play);
+            else if (std::isfinite(n))
+                c->SetPlaying(play);
+            return Value();
+        };
+    };
+    method("gotoAndPlay", gotoFrame(true));
+    method("gotoAndStop", gotoFrame(false));
+
+    // getInstanceAtDepth: the clip or text field there; a shape or other object scripts
+    // cannot hold answers with this clip.
+    method("getInstanceAtDepth", [arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+        auto s = c->Timeline();
+        const std::optional<int32_t> internal = ListDepth(vm.ToInt32(arg(args, 0)));
+        if (!s || !internal) return Value();
+        auto it = s->Objects.find(*internal);
+        if (it == s->Objects.end()) return Value();
+        if (it->second.Field && it->second.Field->Script) return Value(it->second.Field->Script);
+        script::ClipObject* at = c->AtDepth(vm.ToInt32(arg(args, 0)));
+        return at ? Value(static_cast<script::Object*>(at)) : Value();
+    });
+
+    // attachMovie(exportName, name, depth[, init]): the init object's properties are copied
+    // to the new clip, then the class registered for the export name constructs it.
+    method("attachMovie", [arg](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+        if (args.size() < 3) return Value();
+        const std::string exportName = vm.ToString(args[0]).Text();
+        script::ClipObject* made = c->NewChild(vm, exportName, vm.ToString(args[1]).Text(), vm.ToInt32(args[2]));
+        if (!made) return Value();
+        if (script::Object* init = arg(args, 3).AsObject()) {
+            std::vector<script::Str> keys;
+            init->OwnKeys(vm, keys);
+            for (size_t i = keys.size(); i-- > 0;) made->Set(vm, keys[i].Text(), init->Get(vm, keys[i].Text()));
+        }
+        auto* clip = static_cast<TimelineClip*>(made);
+        auto t = clip->Timeline();
+        if (t) {
+            const Value cls = clip->player_.RegisteredClass(*t->Source, clip->Placed() ? clip->Placed()->CharacterId : 0);
+            if (cls.AsObject()) vm.Call(cls, Value(static_cast<script::Object*>(made)), script::Args());
+        }
+        return Value(static_cast<script::Object*>(made));
     });
 
     method("getSWFVersion", [](script::Vm& vm, TimelineClip*, script::Args) { return Value(vm.Version()); });

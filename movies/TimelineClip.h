@@ -4,6 +4,7 @@
 // methods act on the player's display lists.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "movies/MoviePlayer.h"
 #include "movies/script/Clip.h"
@@ -72,8 +73,12 @@ public:
     // its filled shapes.
     bool HitsPoint(double x, double y, bool shape);
 
+    // Called as the clip is taken off its parent's list: a reference to it from then on
+    // stands for the clip placed at the same path later, while there is one.
+    void MarkRemoved();
+
 private:
-    std::shared_ptr<TimelineState> State() const { return state_.lock(); }
+    std::shared_ptr<TimelineState> State() const;
     // A text field on this clip's list by instance name.
     bool GetTextField(script::Vm& vm, std::string_view name, script::Value& out);
     PlacedObject* Placed();  // the object on the parent's list that holds this timeline
@@ -82,6 +87,9 @@ private:
     bool lockRoot_ = false;           // _lockroot: _root inside this clip is the clip
     script::Value focusRect_{script::Value::Null()};  // _focusrect: null until a script sets it
     int blendMode_ = 1;               // blendMode, as numbered: 1 normal ... 14 hardlight
+    bool removed_ = false;            // taken off the display list
+    int removedLevel_ = 0;            // and where it was then: its level and the names from it
+    std::vector<std::string> removedPath_;
 };
 
 }  // namespace kv::movies

@@ -63,6 +63,10 @@ public:
 
 // The clip a target path names, seen from `from` ("/a/b", "../c", "_root.a", "_level1",
 // "a:b" paths to variables are split by the caller). Null when the path names none.
-ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path);
+// A target's path (SetTarget) does not know "this"; a variable's path does.
+ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path, bool withThis = true);
+// The same, each name also a member holding any object when `anyObject` is set: the
+// object that holds a variable ("/a/obj:x").
+Object* ResolvePathObject(Vm& vm, ClipObject* from, std::string_view path, bool withThis, bool anyObject);
 
 }  // namespace kv::script

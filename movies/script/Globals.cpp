@@ -274,18 +274,19 @@ int ClipPropertyIndex(std::string_view name) {
     return -1;
 }
 
-ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path) {
+Object* ResolvePathObject(Vm& vm, ClipObject* from, std::string_view path, bool withThis, bool anyObject) {
     if (path.empty()) return from;
-    ClipObject* cur = from;
+    Object* cur = from;
+    auto clip = [&]() { return cur && cur->IsClip() ? static_cast<ClipObject*>(cur) : nullptr; };
     auto step = [&](std::string_view part) -> bool {
         if (!cur) return false;
-        if (part.empty() || part == "." || vm.SameName(part, "this")) return true;
+        if (part.empty() || part == "." || (withThis && vm.SameName(part, "this"))) return true;
         if (vm.SameName(part, "_root")) {
-            cur = cur->RootClip();
+            cur = clip() ? clip()->RootClip() : nullptr;
             return cur != nullptr;
         }
         if (part == ".." || vm.SameName(part, "_parent")) {
-            cur = cur->ParentClip();
+            cur = clip() ? clip()->ParentClip() : nullptr;
             return cur != nullptr;
         }
         if (part.size() > 6 && vm.SameName(part.substr(0, 6), "_level")) {
@@ -298,42 +299,51 @@ ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path) {
             cur = vm.GetHost().Level(n);
             return cur != nullptr;
         }
-        ClipObject* child = cur->Child(vm, part);
+        Object* child = clip() ? clip()->Child(vm, part) : nullptr;
         if (!child) {
-            // A member holding a clip reference (a variable) also names a clip.
+            // A member holding a clip reference (a variable) also names a clip; with
+            // `anyObject`, any object it holds.
             Value v;
-            if (cur->TryGetFor(vm, part, Value(static_cast<Object*>(cur)), v)) {
+            if (cur->TryGetFor(vm, part, Value(cur), v)) {
                 Object* o = v.AsObject();
-                if (o && o->IsClip()) child = static_cast<ClipObject*>(o);
+                if (o && (anyObject || o->IsClip())) child = o;
             }
         }
         cur = child;
         return cur != nullptr;
     };
+    // Names are separated by '/' and ':', and by '.' until the first '/'; ".." is the
+    // parent in slash syntax.
+    const size_t n = path.size();
     size_t i = 0;
+    bool slashSeen = false;
     if (path[0] == '/') {
-        cur = from ? from->RootClip() : vm.GetHost().Level(0);
+        cur = from ? static_cast<Object*>(from->RootClip()) : vm.GetHost().Level(0);
         i = 1;
+        slashSeen = true;
     }
-    while (i <= path.size()) {
-        size_t slash = path.find('/', i);
-        if (slash == std::string_view::npos) slash = path.size();
-        std::string_view part = path.substr(i, slash - i);
-        if (part.empty() && slash < path.size()) return nullptr;  // "a//b": only a last slash may end empty
-        if (part == ".." || part == ".") {
-            if (!step(part)) return nullptr;
-        } else {
-            size_t j = 0;
-            while (j <= part.size()) {
-                size_t dot = part.find('.', j);
-                if (dot == std::string_view::npos) dot = part.size();
-                if (!step(part.substr(j, dot - j))) return nullptr;
-                j = dot + 1;
-            }
+    while (i < n) {
+        if (path.substr(i, 2) == ".." && (i + 2 == n || path[i + 2] == '/' || path[i + 2] == ':')) {
+            if (!step("..")) return nullptr;
+            if (i + 2 < n && path[i + 2] == '/') slashSeen = true;
+            i += 3;
+            continue;
         }
-        i = slash + 1;
+        size_t end = i;
+        while (end < n && path[end] != '/' && path[end] != ':' && (slashSeen || path[end] != '.')) ++end;
+        std::string_view part = path.substr(i, end - i);
+        // "a//b" names nothing; "a/:b" is "a/b"
+        if (part.empty() && end < n && path[end] == '/' && i > 0 && path[i - 1] == '/') return nullptr;
+        if (!step(part)) return nullptr;
+        if (end < n && path[end] == '/') slashSeen = true;
+        i = end + 1;
     }
     return cur;
+}
+
+ClipObject* ResolveClipPath(Vm& vm, ClipObject* from, std::string_view path, bool withThis) {
+    Object* o = ResolvePathObject(vm, from, path, withThis, false);
+    return o && o->IsClip() ? static_cast<ClipObject*>(o) : nullptr;
 }
 
 void InstallMovieClip(Vm& vm) {

@@ -240,7 +240,11 @@ struct Machine {
     ClipObject* ClipOf(const Value& target) {
         if (Object* o = target.AsObject(); o && o->IsClip()) return static_cast<ClipObject*>(o);
         Str path = vm.ToString(target);
-        return path.Empty_() ? TargetClip() : ResolveClipPath(vm, TargetClip(), path.Text());
+        // A target that names nothing (a path to no clip, a clip taken off the display list):
+        // paths start from the base clip.
+        ClipObject* from = TargetClip();
+        if (!from || (from != a.Base && from->Removed())) from = a.Base;
+        return path.Empty_() ? TargetClip() : ResolveClipPath(vm, from, path.Text());
     }
     // The two operands of a binary action, converted first to last.
     void PopNumbers(double& x, double& y) {
@@ -336,34 +340,33 @@ struct Machine {
     // first whose path also holds the variable.
     [[gnu::noinline]] bool ResolvePath(const std::string& name, Object*& holder, std::string& var,
                                        bool forWrite = false) {
-        const size_t colon = name.rfind(':');
-        if (colon != std::string::npos) {
-            ClipObject* c = ResolveClipPath(vm, TargetClip(), std::string_view(name).substr(0, colon));
-            if (!c) return false;
-            holder = c;
-            var = name.substr(colon + 1);
-            return true;
-        }
-        const size_t slash = name.rfind('/');
-        const size_t dot = name.rfind('.');
-        if (slash != std::string::npos && (dot == std::string::npos || dot < slash)) {
+        // The variable's name follows the last ':' or '.' (even one of a ".."); a path with
+        // neither ends in a clip's name after its last '/'.
+        const size_t sep = name.find_last_of(":.");
+        if (sep == std::string::npos) {
+            const size_t slash = name.rfind('/');
+            if (slash == std::string::npos) return false;
             // "/a/b": the clip "b" itself is looked up by the caller; here the holder is "/a".
             std::string_view path = std::string_view(name).substr(0, slash);
-            ClipObject* c = ResolveClipPath(vm, TargetClip(), path.empty() ? std::string_view("/") : path);
+            Object* c = ResolvePathObject(vm, TargetClip(), path.empty() ? std::string_view("/") : path, true, true);
             if (!c) return false;
             holder = c;
             var = name.substr(slash + 1);
             return true;
         }
-        if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
-        // Dot syntax: the first name through the scope chain, the rest as members. Each
-        // scope that has the first name is tried in turn until one leads to an object.
-        std::string_view prefix = std::string_view(name).substr(0, dot);
-        if (prefix.find('/') != std::string_view::npos) {  // "/a/b.c", "_root/a.b"
-            holder = ResolveClipPath(vm, TargetClip(), prefix);
-            var = name.substr(dot + 1);
-            return holder != nullptr;
+        std::string_view prefix = std::string_view(name).substr(0, sep);
+        var = name.substr(sep + 1);
+        if (name[sep] == ':' || prefix.find_first_of("/:") != std::string_view::npos) {
+            // "/a/b:c", "a:b.c", "a/b.c": the part before names a clip.
+            Object* c = prefix.empty() ? TargetClip() : ResolvePathObject(vm, TargetClip(), prefix, true, true);
+            if (!c) return false;
+            holder = c;
+            return true;
         }
+        if (sep == 0 || var.empty()) return false;
+        // Dot syntax: the first name through the scope chain, the rest as members. Each
+        // scope that has the first name is tried in turn until one leads to an object; else
+        // the names are a path of clips from the target.
         if (prefix.find("..") != std::string_view::npos) return false;
         const size_t firstDot = prefix.find('.');
         std::string_view first = prefix.substr(0, firstDot);
@@ -379,10 +382,10 @@ struct Machine {
             }
             return cur.AsObject();
         };
-        var = name.substr(dot + 1);
         Value found;
         if (IsSpecial(first, found)) {
             holder = walk(found);
+            if (!holder) holder = ResolveClipPath(vm, TargetClip(), prefix);
             return holder != nullptr;
         }
         // The first scope whose path holds the variable; else the first whose path leads
@@ -402,6 +405,7 @@ struct Machine {
         for (Scope* s = a.Chain.get(); s; s = s->Parent.get())
             if (consider(LinkObject(s))) return true;
         if (consider(vm.Global)) return true;
+        if (!fallback) fallback = ResolveClipPath(vm, TargetClip(), prefix);
         holder = fallback;
         return holder != nullptr;
     }
@@ -418,8 +422,8 @@ struct Machine {
             LookupPlain(name, out);
             return out;
         }
-        // A whole path to a clip ("/a/b", "_root.a", "../a").
-        if (name.find(':') == std::string::npos) {
+        // A whole path to a clip ("/a/b"); with a ':' or '.' it ends in a variable.
+        if (name.find_first_of(":.") == std::string::npos) {
             if (ClipObject* c = ResolveClipPath(vm, TargetClip(), name)) return Value(static_cast<Object*>(c));
         }
         Object* holder = nullptr;
@@ -428,7 +432,7 @@ struct Machine {
             if (name.find_first_of(":/") == std::string::npos) LookupPlain(name, out);  // "a.b" may be a plain name
             return out;
         }
-        if (var.empty()) return Value(holder);
+        if (var.empty()) return Value();  // "a:", "a/b.": no variable named
         return vm.GetMember(Value(holder), var);
     }
 
@@ -1049,7 +1053,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x8B: {  // SetTarget
                 std::string path = ToUtf8(r.String(), a.Version);
-                a.Target = path.empty() ? a.Base : ResolveClipPath(vm, a.Base, path);
+                a.Target = path.empty() ? a.Base : ResolveClipPath(vm, a.Base, path, false);
                 break;
             }
             case 0x8C: {  // GotoLabel
@@ -1243,9 +1247,11 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 Value t = Pop();
                 if (Object* o = t.AsObject(); o && o->IsClip()) {
                     a.Target = static_cast<ClipObject*>(o);
+                } else if (t.IsUndefined()) {
+                    a.Target = a.Base;  // as an empty path
                 } else {
                     Str path = vm.ToString(t);
-                    a.Target = path.Empty_() ? a.Base : ResolveClipPath(vm, a.Base, path.Text());
+                    a.Target = path.Empty_() ? a.Base : ResolveClipPath(vm, a.Base, path.Text(), false);
                 }
                 break;
             }
@@ -1364,6 +1370,11 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 Str name = vm.ToString(Pop());
                 if (a.Locals) {
                     if (!a.Locals->HasOwn(vm, name.Text())) a.Locals->Define(vm, name.Text(), Value(), 0);
+                } else if (Object* holder = nullptr; HasPathSyntax(name.Text())) {
+                    // "/:x", "_root.x": declared where the path leads
+                    std::string var;
+                    if (ResolvePath(name.Text(), holder, var, true) && holder && !var.empty() && !holder->HasOwn(vm, var))
+                        holder->Set(vm, var, Value());
                 } else if (Object* t = TargetClip()) {
                     if (!t->HasOwn(vm, name.Text())) t->Set(vm, name.Text(), Value());
                 }

@@ -202,4 +202,185 @@ TEST(ClipDisplay, LockedRootAndFocusRect) {
     EXPECT_EQ(r.Traces, Lines({"false", "_level0", "true", "_level0.mc", "_level0", "_level0", "null", "false"}));
 }
 
+// A tree of clips for path tests: _root.a.b with variables a.v and a.b.w, and the square
+// placed on the main timeline as "sq".
+ScriptRun RunWithTree(const Asm& script) {
+    Asm a;
+    CallWith(a, "_root", "createEmptyMovieClip", {"a", 1}).Op(kPop);
+    CallWith(a, "a", "createEmptyMovieClip", {"b", 1}).Op(kPop);
+    SetMem(a, "a", "v", "av");
+    a.Get("a").Push({"b"}).Op(kGetMember).Push({"w", "bw"}).Op(kSetMember);
+    a.Raw(script.Data());
+    ScriptPlayer p({Square(1, Solid({255, 0, 0, 255}), 2000), Place({.Depth = 5, .Id = 1, .Name = "sq"}), DoAction(a),
+                    ShowFrame(), EndTag()},
+                   8);
+    return {p.Traces, p.Reports};
+}
+
+TEST(ClipPaths, VariablePathsSplitAtTheLastColonOrDot) {
+    struct Case {
+        const char* Path;
+        const char* Reads;
+    };
+    const std::vector<Case> cases = {
+        {"a.b", "_level0.a.b"},      {"a/b", "_level0.a.b"},  {"/a/b", "_level0.a.b"}, {"a:v", "av"},
+        {"a/b:w", "bw"},             {"a:b.w", "bw"},         {"a/b.w", "bw"},         {"a:b:w", "bw"},
+        {"a.b/w", "undefined"},      {"a:", "undefined"},     {"a/b/..", "undefined"}, {"a/b/", "_level0.a.b"},
+        {"a/:b", "_level0.a.b"},     {"sq", "_level0"},       {"a.b.sq", "undefined"},
+        {"sq._parent", "undefined"}, {"this.a.v", "av"},
+    };
+    Asm a;
+    for (const Case& c : cases) a.Push({c.Path}).Op(kGetVariable).Op(kTrace);
+    TextLines expected;
+    for (const Case& c : cases) expected.push_back(c.Reads);
+    EXPECT_EQ(RunWithTree(a).Traces, expected);
+}
+
+TEST(ClipPaths, TargetPathsStopSplittingAtDotsAfterASlash) {
+    struct Case {
+        const char* Path;
+        const char* Target;  // _target after SetTarget
+    };
+    const std::vector<Case> cases = {
+        {"a.b", "/a/b"},   {"a/b", "/a/b"}, {"a:b", "/a/b"},    {"a/b/..", "/a"},
+        {"a/b.c", "undefined"}, {"this/a", "undefined"}, {"/a/b/../b", "/a/b"}, {"_root.a", "/a"},
+    };
+    Asm a;
+    for (const Case& c : cases) {
+        // A target that names nothing leaves no clip to ask: _target reads as undefined.
+        a.SetTarget(c.Path).Push({"", 11}).Op(kGetProperty).Op(kTrace).SetTarget("");
+    }
+    TextLines expected;
+    for (const Case& c : cases) expected.push_back(c.Target);
+    EXPECT_EQ(RunWithTree(a).Traces, expected);
+}
+
+TEST(ClipPaths, TargetsThatNameNothing) {
+    Asm a;
+    // undefined is the empty path: the base clip.
+    a.Push({"a"}).Op(kSetTarget2).Push({PushValue::Undefined()}).Op(kSetTarget2);
+    a.Push({"", 11}).Op(kGetProperty).Op(kTrace).SetTarget("");
+    // A path to no clip: the target's own properties read as undefined, and paths are
+    // followed from the base clip.
+    a.Push({"nothing"}).Op(kSetTarget2);
+    a.Push({"", 11}).Op(kGetProperty).Op(kTrace);
+    a.Push({"a/b", 11}).Op(kGetProperty).Op(kTrace).SetTarget("");
+    EXPECT_EQ(RunWithTree(a).Traces, Lines({"/", "undefined", "/a/b"}));
+}
+
+TEST(ClipPaths, RemovedClipHasNoParentAndItsRootIsItself) {
+    Asm a;
+    CallWith(a, "a", "createEmptyMovieClip", {"gone", 2}).Op(kPop);
+    a.Push({"ref"}).Get("a").Push({"gone"}).Op(kGetMember).Op(kSetVariable);
+    CallWith(a, "ref", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+    TraceMem(a, "ref", "_parent");
+    a.Get("ref").Push({"_root"}).Op(kGetMember).Get("ref").Op(kStrictEquals).Op(kTrace);
+    // A clip placed later at the same path stands in for it.
+    TraceMem(a, "ref", "_x");
+    CallWith(a, "a", "createEmptyMovieClip", {"gone", 7}).Op(kPop);
+    a.Get("a").Push({"gone"}).Op(kGetMember).Push({"_x", 12}).Op(kSetMember);
+    TraceMem(a, "ref", "_x");
+    TraceMem(a, "ref", "_parent");
+    const ScriptRun r = RunWithTree(a);
+    EXPECT_EQ(r.Traces, Lines({"undefined", "true", "undefined", "12", "_level0.a"}));
+}
+
+TEST(ClipPaths, VariablesThroughPlainObjectsAndDeclaredByPath) {
+    Asm a;
+    NewObj(a, "obj");
+    a.Push({"/obj/:x", "X"}).Op(kDefineLocal);  // a slash path reaches a plain object too
+    TraceMem(a, "obj", "x");
+    a.Push({"/obj:x"}).Op(kGetVariable).Op(kTrace);
+    a.Push({"/:declared"}).Op(kDefineLocal2);  // declared on the main timeline, not by its text
+    CallWith(a, "_root", "hasOwnProperty", {"declared"}).Op(kTrace);
+    CallWith(a, "_root", "hasOwnProperty", {"/:declared"}).Op(kTrace);
+    EXPECT_EQ(RunWithTree(a).Traces, Lines({"X", "X", "true", "false"}));
+}
+
+TEST(ClipTimeline, GotoMethodsTakeAPathAndLabelsFoldOnlyAsciiCase) {
+    // Main timeline: frame 1 runs the script, frame 3 is labelled "Àb"; each frame traces
+    // its number. The clip "mc" sends the main timeline back with "/:2".
+    Asm first;
+    first.Trace("1");
+    CallWith(first, "_root", "gotoAndStop", {"àB"}).Op(kPop);  // another letter beyond ASCII
+    first.Push({"", 4}).Op(kGetProperty).Op(kTrace);
+    CallWith(first, "_root", "gotoAndStop", {"ÀB"}).Op(kPop);
+    first.Push({"", 4}).Op(kGetProperty).Op(kTrace);
+    CallWith(first, "mc", "gotoAndStop", {"/:2"}).Op(kPop);
+    first.Push({"", 4}).Op(kGetProperty).Op(kTrace);
+    Asm second, third;
+    second.Trace("2");
+    third.Trace("3");
+    std::vector<Bytes> tags = WithClip(first);
+    tags.pop_back();  // the end tag: more frames follow
+    for (const Bytes& t : {DoAction(second), ShowFrame(), FrameLabel("Àb"), DoAction(third), ShowFrame(), EndTag()})
+        tags.push_back(t);
+    ScriptPlayer p(tags, 8);
+    EXPECT_EQ(p.Traces, Lines({"1", "1", "3", "2", "3", "2"}));
+}
+
+TEST(ClipTimeline, RemovableDepths) {
+    // Only clips a script placed at depths 0 .. 2130690031 can be removed.
+    const std::vector<std::pair<int, const char*>> cases = {
+        {0, "undefined"}, {2130690031, "undefined"}, {2130690032, "_level0.c"}, {-1, "_level0.c"}};
+    Asm a;
+    for (const auto& [depth, after] : cases) {
+        CallWith(a, "_root", "createEmptyMovieClip", {"c", depth}).Op(kPop);
+        CallWith(a, "c", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+        TraceVar(a, "c");
+        CallWith(a, "c", "swapDepths", {5}).Op(kPop);  // out of the way of the next
+        CallWith(a, "c", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+    }
+    // The timeline's own clip stays.
+    CallWith(a, "mc", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+    TraceVar(a, "mc");
+    TextLines expected;
+    for (const auto& c : cases) expected.push_back(c.second);
+    expected.push_back("_level0.mc");
+    EXPECT_EQ(RunWithSquares(a).Traces, expected);
+}
+
+TEST(ClipDisplay, MainTimelineKeepsThePropertiesScriptsSet) {
+    Asm a;
+    a.Push({"_level0", 0, 12}).Op(kSetProperty);
+    a.Push({"_level0", 0}).Op(kGetProperty).Op(kTrace);
+    a.Push({"_level0", 6, 40}).Op(kSetProperty);  // _alpha, in 1/256 steps
+    a.Push({"_level0", 6}).Op(kGetProperty).Op(kTrace);
+    // Past the 32-bit twips range a place reads as the lowest one; NaN leaves it as it was.
+    a.Push({"_level0", 1, 1e300}).Op(kSetProperty);
+    a.Push({"_level0", 1}).Op(kGetProperty).Op(kTrace);
+    a.Push({"_level0", 1, 5}).Op(kSetProperty);
+    a.Push({"_level0", 1, "nan"}).Op(kSetProperty);
+    a.Push({"_level0", 1}).Op(kGetProperty).Op(kTrace);
+    CallWith(a, "_root", "duplicateMovieClip", {"copy", 1}).Op(kTrace);  // a main timeline has no copy
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"12", "39.84375", "-107374182.4", "5", "undefined"}));
+}
+
+TEST(ClipDisplay, InstanceAtDepthIsTheTextFieldThere) {
+    Asm a;
+    CallWith(a, "_root", "createTextField", {"tf", 9, 0, 0, 10, 10}).Op(kPop);
+    CallWith(a, "_root", "getInstanceAtDepth", {9}).Op(kTrace);
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"_level0.tf"}));
+}
+
+TEST(ClipTimeline, AttachMovieConstructsTheRegisteredClassAfterTheInitObject) {
+    // Sprite 1, exported as "Thing"; the class registered for it traces what the init
+    // object gave the clip. It runs within attachMovie, before the script goes on.
+    Bytes sprite = BitWriter().U16(1).U16(1).Data();
+    for (const Bytes& t : {ShowFrame(), EndTag()}) sprite.insert(sprite.end(), t.begin(), t.end());
+    const Bytes exports = BitWriter().U16(1).U16(1).String("Thing").Data();
+    Asm ctor;
+    ctor.Trace("constructed");
+    ctor.Get("this").Push({"source"}).Op(kGetMember).Op(kTrace);
+    Asm a;
+    a.Push({"Cls"}).Function("", {}, ctor).Op(kSetVariable);
+    a.Get("Cls").Push({"Thing", 2}).Get("Object").Push({"registerClass"}).Op(kCallMethod).Op(kPop);
+    a.Push({"source", "init", 1}).Op(kInitObject).Push({4, "c", "thing", 4}).Get("_root");
+    a.Push({"attachMovie"}).Op(kCallMethod).Op(kPop);
+    a.Trace("after");
+    TraceMem(a, "c", "source");
+    ScriptPlayer p({Tag(kDefineSprite, sprite), Tag(56, exports), DoAction(a), ShowFrame(), EndTag()}, 8);
+    EXPECT_EQ(p.Traces, Lines({"constructed", "init", "after", "init"}));
+}
+
 }  // namespace
