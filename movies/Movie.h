@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "movies/Filters.h"
 #include "movies/MovieGeometry.h"
 #include "movies/Shape.h"
 #include "movies/script/Interpreter.h"
@@ -104,6 +105,8 @@ struct Button {
         uint16_t Depth = 0;
         Matrix Placement;
         ColorTransform Colors;
+        std::shared_ptr<const FilterList> Filters;  // null: none
+        std::optional<uint8_t> BlendMode;           // as PlaceCommand::BlendMode
     };
     std::vector<Record> UpRecords;  // in depth order
 };
@@ -141,6 +144,13 @@ struct PlaceCommand {  // PlaceObject, PlaceObject2, PlaceObject3
     std::optional<std::string> Name;
     std::optional<uint16_t> ClipDepth;  // the object is a mask for the depths above it up to this
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;
+    std::shared_ptr<const FilterList> Filters;  // null: the placement sets none
+    // As stored: 0 and 1 normal, 2 layer, 3 multiply, 4 screen, 5 lighten, 6 darken,
+    // 7 difference, 8 add, 9 subtract, 10 invert, 11 alpha, 12 erase, 13 overlay, 14 hardlight.
+    std::optional<uint8_t> BlendMode;
+    std::optional<bool> CacheAsBitmap;
+    std::optional<bool> Visible;
+    std::optional<Rgba> OpaqueBackground;
 };
 
 struct RemoveCommand {

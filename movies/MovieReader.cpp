@@ -352,20 +352,14 @@ private:
         if (flags & 0x10) p.Ratio = in.U16();
         if (flags & 0x20) p.Name = in.String(movie_.Version);
         if (flags & 0x40) p.ClipDepth = in.U16();
-        // Filters, blend mode and bitmap caching are not drawn; the clip actions run.
-        bool actionsReadable = true;
         if (third) {
-            if (flags2 & 0x01) actionsReadable = false;  // a filter list: not read
-            else {
-                if (flags2 & 0x02) in.U8();
-                if (flags2 & 0x04) in.U8();
-                if (flags2 & 0x20) {
-                    in.U8();
-                    in.U32();
-                }
-            }
+            if (flags2 & 0x01) p.Filters = ReadFilters(in);
+            if (flags2 & 0x02) p.BlendMode = ReadBlendMode(in);
+            if (flags2 & 0x04) p.CacheAsBitmap = in.U8() != 0;
+            if (flags2 & 0x20) p.Visible = in.U8() != 0;
+            if (flags2 & 0x40) p.OpaqueBackground = in.RgbaColor();
         }
-        if ((flags & 0x80) && actionsReadable) {
+        if (flags & 0x80) {
             try {
                 p.ClipActions = ReadClipActions(in);
             } catch (const MovieFault&) {
@@ -623,8 +617,8 @@ private:
             r.Placement = in.ReadMatrix();
             if (second) {
                 r.Colors = in.ReadColorTransform(true);
-                if (flags & 0x10) SkipFilters(in);
-                if (flags & 0x20) in.U8();  // blend mode
+                if (flags & 0x10) r.Filters = ReadFilters(in);
+                if (flags & 0x20) r.BlendMode = ReadBlendMode(in);
             }
             if (flags & 0x01) button.UpRecords.push_back(r);
         }
@@ -633,29 +627,87 @@ private:
         Define(frame, id, std::move(button));
     }
 
-    static void SkipFilters(MovieStream& in) {
+    uint8_t ReadBlendMode(MovieStream& in) {
+        const uint8_t mode = in.U8();
+        if (mode > 1) NotPlayed("blend modes");
+        return mode;
+    }
+
+    // A filter list; damaged data (an unknown kind, a list running past the record) is a
+    // fault of the tag.
+    std::shared_ptr<const FilterList> ReadFilters(MovieStream& in) {
+        auto fixed = [&] { return static_cast<float>(static_cast<int32_t>(in.U32()) / 65536.0); };
+        auto list = std::make_shared<FilterList>();
         const uint8_t count = in.U8();
         for (uint8_t i = 0; i < count; ++i) {
-            switch (in.U8()) {
-                case 0: in.Skip(23); break;  // drop shadow
-                case 1: in.Skip(9); break;   // blur
-                case 2: in.Skip(15); break;  // glow
-                case 3: in.Skip(27); break;  // bevel
-                case 4:                      // gradient glow
-                case 7: {                    // gradient bevel
+            Filter f;
+            const uint8_t kind = in.U8();
+            if (kind > 7) throw MovieFault("a filter of an unknown kind");
+            f.Kind = static_cast<FilterKind>(kind);
+            // The flags byte that ends the shadows, glows and bevels.
+            auto flagsByte = [&](bool hasOnTop) {
+                const uint8_t b = in.U8();
+                f.Inner = (b & 0x80) != 0;
+                f.Knockout = (b & 0x40) != 0;
+                f.CompositeSource = (b & 0x20) != 0;
+                if (hasOnTop) f.OnTop = (b & 0x10) != 0;
+                f.Passes = hasOnTop ? (b & 0x0F) : (b & 0x1F);
+            };
+            switch (f.Kind) {
+                case FilterKind::DropShadow:
+                    f.Color = in.RgbaColor();
+                    f.BlurX = fixed(), f.BlurY = fixed(), f.Angle = fixed(), f.Distance = fixed();
+                    f.Strength = in.Fixed8();
+                    flagsByte(false);
+                    break;
+                case FilterKind::Blur:
+                    f.BlurX = fixed(), f.BlurY = fixed();
+                    f.Passes = in.U8() >> 3;
+                    break;
+                case FilterKind::Glow:
+                    f.Color = in.RgbaColor();
+                    f.BlurX = fixed(), f.BlurY = fixed();
+                    f.Strength = in.Fixed8();
+                    flagsByte(false);
+                    break;
+                case FilterKind::Bevel:
+                    f.Color = in.RgbaColor();
+                    f.Highlight = in.RgbaColor();
+                    f.BlurX = fixed(), f.BlurY = fixed(), f.Angle = fixed(), f.Distance = fixed();
+                    f.Strength = in.Fixed8();
+                    flagsByte(true);
+                    break;
+                case FilterKind::GradientGlow:
+                case FilterKind::GradientBevel: {
                     const uint8_t colours = in.U8();
-                    in.Skip(5u * colours + 19);
+                    for (uint8_t k = 0; k < colours; ++k) f.GradientColors.push_back(in.RgbaColor());
+                    for (uint8_t k = 0; k < colours; ++k) f.GradientRatios.push_back(in.U8());
+                    f.BlurX = fixed(), f.BlurY = fixed(), f.Angle = fixed(), f.Distance = fixed();
+                    f.Strength = in.Fixed8();
+                    flagsByte(true);
                     break;
                 }
-                case 5: {  // convolution
-                    const uint8_t x = in.U8(), y = in.U8();
-                    in.Skip(8 + 4u * x * y + 5);
+                case FilterKind::Convolution: {
+                    f.MatrixX = in.U8(), f.MatrixY = in.U8();
+                    f.Divisor = in.F32(), f.Bias = in.F32();
+                    const size_t n = static_cast<size_t>(f.MatrixX) * f.MatrixY;
+                    if (n * 4 > in.Remaining()) throw MovieFault("a convolution filter past the end of its record");
+                    f.Kernel.resize(n);
+                    for (float& k : f.Kernel) k = in.F32();
+                    f.ClampColor = in.RgbaColor();
+                    const uint8_t b = in.U8();
+                    f.Clamp = (b & 0x02) != 0;
+                    f.PreserveAlpha = (b & 0x01) != 0;
                     break;
                 }
-                case 6: in.Skip(80); break;  // colour matrix
-                default: throw MovieFault("a filter of an unknown kind");
+                case FilterKind::ColorMatrix:
+                    for (float& v : f.Matrix) v = in.F32();
+                    break;
             }
+            list->push_back(std::move(f));
         }
+        if (!list->empty()) NotPlayed("filters");
+        return list;
     }
 
     Movie& movie_;

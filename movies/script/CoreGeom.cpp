@@ -508,6 +508,7 @@ RectangleParts ReadRectangle(Vm& vm, const Value& v) {
 }
 
 void InstallBitmapData(Vm& vm, Object* display);  // CoreBitmapData.cpp
+void InstallFilters(Vm& vm, Object* flash);        // CoreFilters.cpp
 
 void InstallGeom(Vm& vm) {
     Object* flash = vm.NewObject();
@@ -520,6 +521,7 @@ void InstallGeom(Vm& vm) {
     InstallMatrix(vm, geom);
     InstallColorTransform(vm, geom);
     InstallBitmapData(vm, display);
+    InstallFilters(vm, flash);
     vm.Global->Define(vm, "flash", Value(flash), kDontEnum | kOnlyVersion8Up);
 }
 

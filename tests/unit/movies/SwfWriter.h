@@ -431,6 +431,95 @@ inline Bytes Place(const Placement& p, bool third = false) {
     return Tag(third ? kPlaceObject3 : kPlaceObject2, w.Data());
 }
 
+// PlaceObject3's own fields, after the ones of Placement; the filter list and the clip
+// actions as their bytes (FilterList, ClipActions).
+struct Placement3 {
+    std::optional<Bytes> Filters = {};
+    std::optional<uint8_t> BlendMode = {};
+    std::optional<uint8_t> CacheAsBitmap = {};
+    std::optional<uint8_t> Visible = {};
+    std::optional<Color> Background = {};
+    std::optional<Bytes> ClipActions = {};
+};
+
+inline Bytes Place3(const Placement& p, const Placement3& x) {
+    BitWriter w;
+    w.U8(static_cast<uint8_t>((p.Move ? 1 : 0) | (p.Id ? 2 : 0) | (p.Matrix ? 4 : 0) | (p.Colors ? 8 : 0) |
+                              (p.Ratio ? 16 : 0) | (p.Name ? 32 : 0) | (p.ClipDepth ? 64 : 0) |
+                              (x.ClipActions ? 128 : 0)));
+    w.U8(static_cast<uint8_t>((x.Filters ? 1 : 0) | (x.BlendMode ? 2 : 0) | (x.CacheAsBitmap ? 4 : 0) |
+                              (x.Visible ? 0x20 : 0) | (x.Background ? 0x40 : 0)));
+    w.U16(p.Depth);
+    if (p.Id) w.U16(*p.Id);
+    if (p.Matrix) w.Append(*p.Matrix);
+    if (p.Colors) w.Append(*p.Colors);
+    if (p.Ratio) w.U16(*p.Ratio);
+    if (p.Name) w.String(*p.Name);
+    if (p.ClipDepth) w.U16(*p.ClipDepth);
+    if (x.Filters) w.Append(*x.Filters);
+    if (x.BlendMode) w.U8(*x.BlendMode);
+    if (x.CacheAsBitmap) w.U8(*x.CacheAsBitmap);
+    if (x.Visible) w.U8(*x.Visible);
+    if (x.Background) w.U8(x.Background->R).U8(x.Background->G).U8(x.Background->B).U8(x.Background->A);
+    if (x.ClipActions) w.Append(*x.ClipActions);
+    return Tag(kPlaceObject3, w.Data());
+}
+
+// ---- filters (each begins with its kind) ----
+inline BitWriter& Fixed16(BitWriter& w, double v) { return w.U32(static_cast<uint32_t>(static_cast<int32_t>(v * 65536))); }
+inline Bytes FilterList(std::initializer_list<Bytes> filters) {
+    BitWriter w;
+    w.U8(static_cast<uint32_t>(filters.size()));
+    for (const Bytes& f : filters) w.Append(f);
+    return w.Data();
+}
+// flags: inner 0x80, knockout 0x40, composite source 0x20, then the passes (5 bits).
+inline Bytes DropShadowFilter(Color c, double blurX, double blurY, double angle, double distance, double strength,
+                              uint8_t flags) {
+    BitWriter w;
+    w.U8(0).U8(c.R).U8(c.G).U8(c.B).U8(c.A);
+    Fixed16(w, blurX), Fixed16(w, blurY), Fixed16(w, angle), Fixed16(w, distance);
+    w.U16(static_cast<uint32_t>(static_cast<int32_t>(strength * 256)) & 0xFFFF).U8(flags);
+    return w.Data();
+}
+inline Bytes BlurFilter(double blurX, double blurY, int passes) {
+    BitWriter w;
+    w.U8(1);
+    Fixed16(w, blurX), Fixed16(w, blurY);
+    return w.U8(static_cast<uint32_t>(passes << 3)).Data();
+}
+inline Bytes ColorMatrixFilter(const std::vector<float>& m) {
+    BitWriter w;
+    w.U8(6);
+    for (float v : m) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        w.U32(bits);
+    }
+    return w.Data();
+}
+inline Bytes GradientGlowFilter(const std::vector<Color>& colours, const std::vector<uint8_t>& ratios, double blur,
+                                uint8_t flags) {
+    BitWriter w;
+    w.U8(4).U8(static_cast<uint32_t>(colours.size()));
+    for (const Color& c : colours) w.U8(c.R).U8(c.G).U8(c.B).U8(c.A);
+    for (uint8_t r : ratios) w.U8(r);
+    Fixed16(w, blur), Fixed16(w, blur), Fixed16(w, 0), Fixed16(w, 0);
+    return w.U16(256).U8(flags).Data();
+}
+
+// Clip actions of a version 6 or later movie: one handler per (events, actions) pair;
+// the events as the four bytes store them (1 load, 2 enter frame, ...), the actions
+// without their end action.
+inline Bytes ClipActions(const std::vector<std::pair<uint32_t, Bytes>>& handlers) {
+    BitWriter w;
+    uint32_t all = 0;
+    for (const auto& h : handlers) all |= h.first;
+    w.U16(0).U32(all);
+    for (const auto& [events, actions] : handlers) w.U32(events).U32(static_cast<uint32_t>(actions.size() + 1)).Append(actions).U8(0);
+    return w.U32(0).Data();
+}
+
 // ---- actions -------------------------------------------------------------------------
 
 inline Bytes Action(uint8_t code, const Bytes& payload = {}) {
