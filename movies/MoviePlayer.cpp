@@ -8,12 +8,14 @@
 #include <ctime>
 
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/Text.h"
 #include "movies/ClipDrawing.h"
 #include "movies/MovieLoader.h"
 #include "movies/TextFieldObject.h"
 #include "movies/TimelineClip.h"
 #include "movies/script/Broadcaster.h"
+#include "movies/script/CoreText.h"
 
 namespace kv::movies {
 
@@ -63,6 +65,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
         std::error_code ec;
         const uintmax_t size = std::filesystem::file_size(output.MovieFile, ec);
         if (!ec) root_->Source->Bytes = static_cast<size_t>(size);
+        root_->Source->Url = PathToUtf8(output.MovieFile.filename());
     } else {
         loader_ = std::make_unique<MovieLoader>();
     }
@@ -540,11 +543,27 @@ int LevelNumber(std::string_view name) {
     return n;
 }
 
-// The loaded text as scripts get it: without a UTF-8 byte order mark.
-std::string LoadedText(const std::vector<uint8_t>& bytes) {
+// Whether System.useCodepage is set: loaded text is then in the system's code page.
+bool UsesCodepage(script::Vm& vm) {
+    const script::Value system = vm.Global->Get(vm, "System");
+    return system.AsObject() && vm.ToBoolean(vm.GetMember(system, "useCodepage"));
+}
+
+// The loaded text as scripts get it. UTF-8 (a byte order mark dropped; a byte that is no
+// valid sequence reads as its Latin-1 character), except that with System.useCodepage set
+// or in a movie before version 6 a file that is not valid UTF-8 is Latin-1 throughout.
+std::string LoadedText(script::Vm& vm, const std::vector<uint8_t>& bytes) {
     size_t start = 0;
-    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start = 3;
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+    const bool mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    if (mark) start = 3;
+    const std::string raw(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+    if (script::IsAscii(raw)) return raw;
+    std::string utf8 = script::ToUtf8(script::ToUtf16(raw));
+    if (mark || utf8 == raw || (vm.Version() >= 6 && !UsesCodepage(vm))) return utf8;
+    std::string latin1;
+    latin1.reserve(raw.size() * 2);
+    for (char c : raw) script::AppendUtf8(latin1, static_cast<unsigned char>(c));
+    return latin1;
 }
 
 bool IsMovieFile(const std::vector<uint8_t>& b) {
@@ -557,6 +576,62 @@ bool IsPictureFile(const std::vector<uint8_t>& b) {
     return b.size() >= 6 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8';                // GIF
 }
 
+// A picture's width and height in pixels as its header gives them; 0 x 0 when it gives none.
+std::pair<uint32_t, uint32_t> PictureSize(const std::vector<uint8_t>& b) {
+    auto be16 = [&](size_t i) { return static_cast<uint32_t>(b[i]) << 8 | b[i + 1]; };
+    auto be32 = [&](size_t i) { return be16(i) << 16 | be16(i + 2); };
+    if (b.size() >= 24 && b[0] == 0x89) return {be32(16), be32(20)};  // PNG: the IHDR chunk
+    if (b.size() >= 10 && b[0] == 'G') return {static_cast<uint32_t>(b[6] | b[7] << 8), static_cast<uint32_t>(b[8] | b[9] << 8)};
+    // JPEG: the first start-of-frame segment.
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) return {0, 0};
+        const uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const uint32_t length = be16(i + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && i + 9 <= b.size()) return {be16(i + 7), be16(i + 5)};
+        if (marker == 0xDA || length < 2) return {0, 0};
+        i += 2 + length;
+    }
+    return {0, 0};
+}
+
+// A picture as a movie of one frame that shows it at its top left corner, one pixel to
+// 20 twips, on a stage of its size.
+Movie PictureMovie(std::vector<uint8_t> bytes, uint8_t version) {
+    Movie m;
+    m.Version = version;
+    const auto [w, h] = PictureSize(bytes);
+    m.Stage = {0, static_cast<int32_t>(std::min<uint32_t>(w, 1u << 20) * 20), 0,
+               static_cast<int32_t>(std::min<uint32_t>(h, 1u << 20) * 20)};
+    m.DeclaredFrameCount = 1;
+    auto picture = std::make_shared<Character>();
+    BitmapData data;
+    data.Kind = bytes[0] == 0xFF ? BitmapData::Format::Jpeg : BitmapData::Format::Png;
+    // The size as the header gives it, for what measures the clip before the pixels are decoded.
+    data.Width = static_cast<uint16_t>(std::min<uint32_t>(w, 65535));
+    data.Height = static_cast<uint16_t>(std::min<uint32_t>(h, 65535));
+    data.Data = std::move(bytes);
+    picture->Body = std::move(data);
+    Frame f;
+    f.Commands.push_back(DefineCommand{1, std::move(picture)});
+    PlaceCommand place;
+    place.Depth = 1;
+    place.CharacterId = 1;
+    place.Placement = Matrix{};
+    f.Commands.push_back(std::move(place));
+    m.Main.Frames.push_back(std::move(f));
+    return m;
+}
+
 }  // namespace
 
 void MoviePlayer::GetUrl(script::ClipObject* from, const std::string& url, const std::string& target, int method) {
@@ -565,7 +640,10 @@ void MoviePlayer::GetUrl(script::ClipObject* from, const std::string& url, const
     PendingLoad l;
     l.Url = url;
     if (toClip) {
-        if (!LoadTarget(from, script::Value(target), l)) return;
+        if (!LoadTarget(from, script::Value(target), l)) {
+            // Variables may also go into an object that is no clip (a text field).
+            if (!variables || !(l.Receiver = VariablesTarget(from, target))) return;
+        }
     } else {
         // Another target is a browser window: nothing to do here.
         l.Level = LevelNumber(target);
@@ -573,6 +651,23 @@ void MoviePlayer::GetUrl(script::ClipObject* from, const std::string& url, const
     }
     l.What = variables ? PendingLoad::Kind::Variables : url.empty() ? PendingLoad::Kind::Unload : PendingLoad::Kind::Movie;
     StartLoad(std::move(l));
+}
+
+std::string MoviePlayer::MovieUrl(const std::shared_ptr<TimelineState>& t) {
+    const std::string url = t && t->Source ? t->Source->Url : std::string();
+    if (url.empty()) return "file:///movie.swf";
+    const size_t colon = url.find(':');
+    const bool scheme = colon != std::string::npos && colon > 1 && url.find('/') > colon;
+    if (scheme) return url;
+    return "file:///" + url.substr(url.find_first_not_of('/') == std::string::npos ? url.size() : url.find_first_not_of('/'));
+}
+
+script::Object* MoviePlayer::VariablesTarget(script::ClipObject* from, const std::string& path) {
+    const size_t split = path.find_last_of("./:");
+    if (split == std::string::npos || split + 1 >= path.size()) return nullptr;
+    script::ClipObject* parent = script::ResolveClipPath(*vm_, from ? from : root_->Clip, path.substr(0, split));
+    if (!parent) return nullptr;
+    return vm_->GetMember(script::Value(static_cast<script::Object*>(parent)), path.substr(split + 1)).AsObject();
 }
 
 bool MoviePlayer::LoadTarget(script::ClipObject* from, const script::Value& target, PendingLoad& into) {
@@ -766,16 +861,16 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
         Unload(load);
         return 0;
     }
-    MovieLoader::Result read;
-    if (load.Stage == 0) read = loader_->Read(load.Url);
+    MovieLoader::Result read = loader_->Read(load.Url);
     if (read.Ok && read.Bytes.size() > vm_->Limit.StringBytes && load.What != Kind::Movie) {
         read.Ok = false;
         read.Error = "cannot load " + load.Url + ": too large";
     }
     if (load.What == Kind::Data) {
+        if (!read.Ok) vm_->ReportOnce(read.Error);
         script::Object* receiver = load.Receiver;
         std::optional<std::string> text;
-        if (read.Ok) text = LoadedText(read.Bytes);
+        if (read.Ok) text = LoadedText(*vm_, read.Bytes);
         QueueNative([receiver, text](script::Vm& vm) {
             const script::Value arg = text ? script::Value(*text) : script::Value();
             vm.CallMethod(script::Value(receiver), "onData", script::Args(&arg, 1));
@@ -783,10 +878,18 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
         return read.Bytes.size();
     }
     if (load.What == Kind::Variables) {
-        if (!read.Ok) return 0;
+        if (!read.Ok) {
+            vm_->ReportOnce(read.Error);
+            return 0;
+        }
+        if (script::Object* receiver = load.Receiver) {
+            const std::string text = LoadedText(*vm_, read.Bytes);
+            QueueNative([receiver, text](script::Vm& vm) { script::DecodeVariables(vm, receiver, text); });
+            return read.Bytes.size();
+        }
         std::shared_ptr<TimelineState> t = load.Level >= 0 ? LevelTimeline(load.Level, true) : load.Clip.lock();
         if (!t || !t->Clip) return 0;
-        const std::string text = LoadedText(read.Bytes);
+        const std::string text = LoadedText(*vm_, read.Bytes);
         script::Object* clip = t->Clip;
         QueueNative([clip, text](script::Vm& vm) { script::DecodeVariables(vm, clip, text); });
         std::shared_ptr<const std::vector<ClipAction>> actions;
@@ -800,13 +903,14 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
 
     // A movie or a picture.
     std::shared_ptr<PlayedMovie> movie;
-    if (read.Ok && load.Stage == 0) {
+    if (read.Ok) {
         try {
             movie = std::make_shared<PlayedMovie>();
+            movie->Bytes = read.Bytes.size();
             if (IsMovieFile(read.Bytes)) {
                 movie->Data = std::make_shared<const Movie>(ReadMovie(read.Bytes, load.Url));
             } else if (IsPictureFile(read.Bytes)) {
-                movie->Data = std::make_shared<const Movie>();  // shown as an empty clip
+                movie->Data = std::make_shared<const Movie>(PictureMovie(std::move(read.Bytes), movie_->Version));
             } else {
                 movie.reset();
                 read.Error = "cannot load " + load.Url + ": not a movie or a picture";
@@ -815,12 +919,7 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
             movie.reset();
             read.Error = e.what();
         }
-        if (movie) {
-            movie->Url = load.Url;
-            movie->Bytes = read.Bytes.size();
-        }
-    } else if (load.Stage == 1) {
-        movie = load.Loaded;
+        if (movie) movie->Url = load.Url;
     }
     if (!movie) vm_->ReportOnce(read.Error);
 
@@ -828,12 +927,12 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
     if (movie) t = load.Level >= 0 ? LevelTimeline(load.Level, true) : load.Clip.lock();
     script::Object* loader = load.Receiver;
     if (!loader) {
-        if (t) ReplaceContent(*t, movie);
+        if (t) ShowLoaded(*t, movie, load.Url, nullptr);
         return read.Bytes.size();
     }
 
-    // MovieClipLoader: start and progress in the first tick, then complete, the content
-    // and init after its first frame's actions in the next.
+    // MovieClipLoader: start, progress and complete, then the content's first frame, then
+    // init, all in the tick after the one that asked.
     script::Value target = load.Target;
     if (target.IsUndefined() && t && t->Clip) target = script::Value(static_cast<script::Object*>(t->Clip));
     auto broadcast = [this, loader](const char* event, std::vector<script::Value> args) {
@@ -847,25 +946,30 @@ size_t MoviePlayer::FinishLoad(PendingLoad& load) {
         broadcast("onLoadError", {target, script::Value("URLNotFound")});
         return read.Bytes.size();
     }
-    if (load.Stage == 0) {
-        ReplaceContent(*t, nullptr);
+    ShowLoaded(*t, movie, load.Url, [&] {
         const double bytes = static_cast<double>(movie->Bytes);
         broadcast("onLoadStart", {target});
         broadcast("onLoadProgress", {target, script::Value(bytes), script::Value(bytes)});
-        load.Stage = 1;
-        load.Loaded = movie;
-        load.Clip = t;
-        load.Level = -1;
-        load.Target = target;
-        load.AskedTick = tick_;
-        loads_.push_back(std::move(load));
-        return read.Bytes.size();
-    }
-    // The variables set since the start stay.
-    broadcast("onLoadComplete", {target, script::Value(0.0)});
-    ReplaceContent(*t, movie, true);
+        broadcast("onLoadComplete", {target, script::Value(0.0)});
+    });
     broadcast("onLoadInit", {target});
     return read.Bytes.size();
+}
+
+void MoviePlayer::ShowLoaded(TimelineState& t, std::shared_ptr<PlayedMovie> movie, const std::string& url,
+                             const std::function<void()>& between) {
+    // The old content goes (its unload handlers run, its variables go); what `between`
+    // queues and the variables of the URL's query ("a.swf?x=1") come before the first
+    // frame of the new content.
+    ReplaceContent(t, nullptr);
+    if (between) between();
+    const size_t query = url.find('?');
+    if (query != std::string::npos && t.Clip) {
+        const std::string text = url.substr(query + 1, url.find('#', query) - query - 1);
+        script::Object* clip = t.Clip;
+        QueueNative([clip, text](script::Vm& vm) { script::DecodeVariables(vm, clip, text); });
+    }
+    ReplaceContent(t, std::move(movie), true);
 }
 
 }  // namespace kv::movies

@@ -222,18 +222,28 @@ private:
         script::Object* Receiver = nullptr;   // LoadVars / XML, or the MovieClipLoader
         script::Value Target;                 // what the loader's events name
         uint64_t AskedTick = 0;
-        int Stage = 0;                        // a clip loader's: 0 not started, 1 started
-        std::shared_ptr<PlayedMovie> Loaded;  // read, not shown yet
-        bool Failed = false;
     };
     void GetUrl(script::ClipObject* from, const std::string& url, const std::string& target, int method) override;
     bool LoadData(script::Object* receiver, const std::string& url) override;
     bool LoadClip(script::Object* loader, const script::Value& target, const std::string& url) override;
     bool UnloadClip(const script::Value& target) override;
     bool ClipMovie(script::ClipObject* clip, double& bytes, int& version) override;
+public:
+    // A clip's _url: that of the movie its content came from. The folder the first movie
+    // plays from stands for the root of file:/// ("file:///show.swf", "file:///sub/a.jpg").
+    static std::string MovieUrl(const std::shared_ptr<TimelineState>& t);
+    // Whether the timeline is the main timeline of a level above 0 now.
+    bool IsLevel(const std::shared_ptr<TimelineState>& t) const {
+        auto it = levels_.find(t->Level);
+        return it != levels_.end() && it->second == t;
+    }
+
+private:
     // The main timeline of a level, made empty when missing and `make` is set.
     std::shared_ptr<TimelineState> LevelTimeline(int n, bool make);
     // Where a load's content goes: the clip a path or clip names, or a level ("_level2").
+    // The object that is no clip a path names ("_level0.field"), for loadVariables.
+    script::Object* VariablesTarget(script::ClipObject* from, const std::string& path);
     bool LoadTarget(script::ClipObject* from, const script::Value& target, PendingLoad& into);
     void StartLoad(PendingLoad load);
     // Carries out the loads asked for before this tick.
@@ -245,6 +255,10 @@ private:
     // emptied.
     void ReplaceContent(TimelineState& t, std::shared_ptr<PlayedMovie> movie, bool keepVariables = false);
     void Unload(PendingLoad& load);
+    // Shows a loaded movie (null: empties) in a timeline; `between` queues what runs after
+    // the old content went and before the new one's first frame.
+    void ShowLoaded(TimelineState& t, std::shared_ptr<PlayedMovie> movie, const std::string& url,
+                    const std::function<void()>& between);
     // Runs a native step as a queued action, after the actions queued before it.
     void QueueNative(std::function<void(script::Vm&)> f);
     void StepMain(TimelineState& root);

@@ -76,7 +76,7 @@ PlacedObject* TimelineClip::Placed() {
 bool TimelineClip::Removed() {
     auto s = State();
     if (!s) return true;
-    if (s->Parent.expired()) return s != player_.root_;
+    if (s->Parent.expired()) return s != player_.root_ && !player_.IsLevel(s);
     return Placed() == nullptr;
 }
 
@@ -282,7 +282,7 @@ Value TimelineClip::GetProperty(script::Vm& vm, int index) {
         case script::kPropTarget: return Value(TargetPath());
         case script::kPropName: return Value(InstanceName());
         case script::kPropDropTarget: return Value("");
-        case script::kPropUrl: return Value("file:///movie.swf");
+        case script::kPropUrl: return Value(MoviePlayer::MovieUrl(state_.lock()));
         case script::kPropHighQuality: return Value(1.0);
         case script::kPropFocusRect: return focusRect_;
         case script::kPropSoundBufTime: return Value(5.0);
@@ -935,7 +935,10 @@ void TimelineClip::InstallDisplayMethods(script::Vm& vm) {
         return Value(static_cast<script::Object*>(made));
     });
 
-    method("getSWFVersion", [](script::Vm& vm, TimelineClip*, script::Args) { return Value(vm.Version()); });
+    method("getSWFVersion", [](script::Vm& vm, TimelineClip* c, script::Args) {
+        auto s = c->Timeline();  // the version of the movie the clip's content came from
+        return Value(s && s->Source && s->Source->Data ? s->Source->Data->Version : vm.Version());
+    });
 }
 
 }  // namespace kv::movies

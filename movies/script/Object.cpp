@@ -89,7 +89,10 @@ namespace {
 
 [[gnu::always_inline]] inline int Object::IndexOf(Vm& vm, std::string_view name) {
     const bool caseSensitive = vm.CaseSensitive();
-    if (index_) return IndexedLookup(*index_, name, caseSensitive);
+    if (index_) {
+        if (indexCaseSensitive_ != caseSensitive) Reindex(vm);
+        return IndexedLookup(*index_, name, caseSensitive);
+    }
     const Property* props = props_.data();
     const size_t count = props_.size();
     for (size_t i = 0; i < count; ++i)
@@ -104,6 +107,7 @@ void Object::Reindex(Vm& vm) {
     }
     if (!index_) index_ = std::make_unique<std::unordered_map<std::string, uint32_t>>();
     index_->clear();
+    indexCaseSensitive_ = vm.CaseSensitive();
     for (size_t i = 0; i < props_.size(); ++i)
         index_->emplace(Fold(props_[i].Name.Text(), vm.CaseSensitive()), static_cast<uint32_t>(i));
 }

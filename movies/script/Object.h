@@ -138,6 +138,7 @@ private:
     Object* proto_ = nullptr;
     bool protoSet_ = true;
     bool marked_ = false;
+    bool indexCaseSensitive_ = false;  // how index_ folded its names (code of another version may run)
     std::vector<Property> props_;
     std::unique_ptr<std::unordered_map<std::string, uint32_t>> index_;  // folded name -> index, for large tables
 };

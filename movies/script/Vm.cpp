@@ -415,6 +415,14 @@ bool Vm::Guarded(const std::function<void()>& run) {
 
 bool Vm::RunCode(const std::shared_ptr<const Code>& code, ClipObject* clip) {
     if (!code || code->Bytes.empty()) return true;
+    // A block runs by the rules of the version of the movie that holds it: a loaded movie
+    // may be older or newer than the first one.
+    struct VersionScope {
+        int& Version;
+        int Saved;
+        ~VersionScope() { Version = Saved; }
+    } scope{version_, version_};
+    if (code->Version > 0) version_ = code->Version;
     return Guarded([&] {
         Activation a;
         a.Body = code;

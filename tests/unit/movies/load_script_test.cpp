@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Bitmap.h"
+#include "graphics/Png.h"
+#include "movies/MovieBitmaps.h"
 #include "movies/MovieLoader.h"
 #include "tests/unit/TempDir.h"
 #include "tests/unit/movies/ScriptFixtures.h"
@@ -253,12 +256,158 @@ TEST(LoadScript, MovieClipLoaderReportsItsEventsInOrder) {
     EXPECT_EQ(p.Traces, TextLines({"true", "true", "true", "true",
                                "onLoadStart _level0.c9 undefined",
                                "onLoadProgress _level0.c9 " + std::to_string(OneFrameMovie(child).size()),
-                               "onLoadError _level0.c11 URLNotFound",
-                               "onLoadError _level0.c10 URLNotFound",
-                               "onLoadError _level0.c28 URLNotFound",
                                "onLoadComplete _level0.c9 0",
                                "child frame",
-                               "onLoadInit _level0.c9 undefined"}));
+                               "onLoadInit _level0.c9 undefined",
+                               "onLoadError _level0.c11 URLNotFound",
+                               "onLoadError _level0.c10 URLNotFound",
+                               "onLoadError _level0.c28 URLNotFound"}));
+}
+
+TEST(LoadScript, LoadedTextFollowsTheCodepageSetting) {
+    // A file that is valid UTF-8 reads as UTF-8; one that is not reads byte by byte as
+    // Latin-1 with System.useCodepage, and sequence by sequence without it.
+    struct Case {
+        bool Codepage;
+        std::string File, Want;
+    };
+    const std::vector<Case> cases = {
+        {false, "v=\xC3\x84", "\xC3\x84"},
+        {true, "v=\xC3\x84", "\xC3\x84"},
+        {false, "v=\xC3\x84\xC4", "\xC3\x84\xC3\x84"},
+        {true, "v=\xC3\x84\xC4", "\xC3\x83\xC2\x84\xC3\x84"},
+        {true, "\xEF\xBB\xBFv=\xC3\x84\xC4", "\xC3\x84\xC3\x84"},  // a byte order mark says UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        LoadPlayer p;
+        WriteFile(p.Dir.path() / "v.txt", c.File);
+        Asm a;
+        SetMem(a, "System", "useCodepage", c.Codepage);
+        GetUrl2(a, "v.txt", "_level0", 0xC0);
+        Asm check;
+        check.Get("v").Op(kTrace);
+        p.Start({DoAction(a), ShowFrame(), ShowFrame(), DoAction(check), ShowFrame(), EndTag()});
+        p.Advance(2);
+        EXPECT_EQ(p.Traces, TextLines({c.Want}));
+    }
+}
+
+TEST(LoadScript, LoadVariablesFillsATextFieldThePathNames) {
+    LoadPlayer p;
+    WriteFile(p.Dir.path() / "v.txt", std::string("variableA=hello"));
+    Asm a;
+    CallMeth(a, "_root", "createTextField", {"field", 3, 0, 0, 100, 20}).Op(kPop);
+    GetUrl2(a, "v.txt", "_level0.field", 0xC0);
+    Asm check;
+    TraceMem(check, "field", "variableA");
+    check.Get("variableA").Op(kTrace);
+    p.Start({DoAction(a), ShowFrame(), ShowFrame(), DoAction(check), ShowFrame(), EndTag()});
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"hello", "undefined"}));
+}
+
+TEST(LoadScript, ALoadedMovieRunsByItsOwnVersion) {
+    // Names ignore case before version 7 and _global is there from 6: a version 5 movie
+    // loaded by a version 8 one sees OBJECT and no _global, and the loading movie's
+    // lookups stay exact afterwards.
+    LoadPlayer p;
+    Asm child;
+    child.Get("OBJECT").Op(kTypeOf).Op(kTrace);
+    child.Get("_global").Op(kTypeOf).Op(kTrace);
+    child.Get("this").Op(kTrace);
+    WriteFile(p.Dir.path() / "child.swf", OneFrameMovie(child, 5));
+    Asm a;
+    GetUrl2(a, "child.swf", "_level1", 0x00);
+    Asm check;
+    check.Get("OBJECT").Op(kTypeOf).Op(kTrace);
+    check.Get("Object").Op(kTypeOf).Op(kTrace);
+    CallMeth(check, "_level1", "getSWFVersion").Op(kTrace);
+    p.Start({DoAction(a), ShowFrame(), ShowFrame(), DoAction(check), ShowFrame(), EndTag()}, 8);
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"function", "undefined", "_level1", "undefined", "function", "5"}));
+}
+
+TEST(LoadScript, AMoviesQueryVariablesAndByteCountsComeWithIt) {
+    LoadPlayer p;
+    Asm child;
+    child.Get("a").Op(kTrace);
+    child.Get("b").Op(kTrace);
+    CallMeth(child, "this", "getBytesTotal").Op(kTrace);
+    CallMeth(child, "this", "getBytesLoaded").Op(kTrace);
+    child.Get("_url").Op(kTrace);
+    // Compressed: the counts are those of the file as read.
+    const Bytes file = Movie({DoAction(child), ShowFrame(), EndTag()}, {.Packing = 'C', .Version = 8});
+    fs::create_directories(p.Dir.path() / "sub");
+    WriteFile(p.Dir.path() / "sub" / "child.swf", file);
+    Asm a;
+    CallMeth(a, "mc", "loadMovie", {"sub/child.swf?a=1&b=two%20words"}).Op(kPop);
+    std::vector<Bytes> tags = WithClip(a);
+    p.Start(tags);
+    p.Advance(1);
+    EXPECT_EQ(p.Traces, TextLines({"1", "two words", std::to_string(file.size()), std::to_string(file.size()),
+                               "file:///sub/child.swf?a=1&b=two%20words"}));
+}
+
+TEST(LoadScript, PicturesLoadAsAClipShowingTheBitmap) {
+    // Each picture, loaded into a clip, is placed in it as a bitmap of its size.
+    kv::Bitmap pixels(3, 2);
+    const std::vector<uint8_t> png = kv::EncodePng(pixels);
+    // The headers that give the size: a GIF's screen descriptor, a JPEG's frame segment.
+    const std::string gif("GIF89a\x03\x00\x02\x00\x00\x00\x00", 13);
+    const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x0B\x08\x00\x02\x00\x03\x01\x01\x11\x00", 21);
+    struct Case {
+        std::string Name, Bytes;
+    };
+    const std::vector<Case> cases = {{"a.png", std::string(png.begin(), png.end())}, {"a.gif", gif}, {"a.jpg", jpeg}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoadPlayer p;
+        WriteFile(p.Dir.path() / c.Name, c.Bytes);
+        Asm a;
+        CallMeth(a, "mc", "loadMovie", {c.Name}).Op(kPop);
+        Asm check;
+        CallMeth(check, "mc", "getBytesTotal").Op(kTrace);
+        std::vector<Bytes> tags = WithClip(a);
+        tags.pop_back();
+        for (const Bytes& t : {ShowFrame(), DoAction(check), ShowFrame(), EndTag()}) tags.push_back(t);
+        p.Start(tags);
+        p.Advance(2);
+        EXPECT_EQ(p.Traces, TextLines({std::to_string(c.Bytes.size())}));
+        const kv::movies::TimelineState* mc = p.Player->FindTimeline("mc");
+        ASSERT_NE(mc, nullptr);
+        ASSERT_EQ(mc->Objects.size(), 1u);
+        const auto& placed = mc->Objects.begin()->second;
+        ASSERT_TRUE(placed.Body);
+        const auto* bitmap = std::get_if<kv::movies::BitmapData>(&placed.Body->Body);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->Width, 3);
+        EXPECT_EQ(bitmap->Height, 2);
+        if (c.Name == "a.png") {
+            const kv::Bitmap shown = kv::movies::DecodeBitmap(*bitmap);
+            EXPECT_EQ(shown.Width(), 3);
+            EXPECT_EQ(shown.Height(), 2);
+        }
+    }
+}
+
+TEST(LoadScript, ARefusedLoadIsReportedOnceAndFailsAtOnce) {
+    LoadPlayer p;
+    WriteFile(p.Dir.path() / "..secret", std::string("x=1"));
+    Asm a;
+    for (int i = 0; i < 3; ++i) GetUrl2(a, "http://example.invalid/v.txt", "_level0", 0xC0);
+    GetUrl2(a, "../outside.txt", "_level0", 0xC0);
+    GetUrl2(a, "missing.txt", "_level0", 0xC0);
+    GetUrl2(a, "..secret", "_level0", 0xC0);  // a name that starts with dots stays inside
+    Asm check;
+    check.Get("x").Op(kTrace);
+    p.Start({DoAction(a), ShowFrame(), ShowFrame(), DoAction(check), ShowFrame(), EndTag()});
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, Lines({"1"}));
+    ASSERT_EQ(p.Reports.size(), 3u) << ::testing::PrintToString(p.Reports);
+    EXPECT_NE(p.Reports[0].find("http://example.invalid/v.txt"), std::string::npos);
+    EXPECT_NE(p.Reports[1].find("../outside.txt"), std::string::npos);
+    EXPECT_NE(p.Reports[2].find("missing.txt"), std::string::npos);
 }
 
 }  // namespace
