@@ -5,7 +5,7 @@
 //
 // The methods work on arrays' element vectors. Applied to another object (an object
 // whose prototype chain reaches Array.prototype without being made by Array), they read
-// its "length" and numbered members into a vector, work on that and write the members
+// its "length" and own numbered members into a vector, work on that and write the members
 // and "length" back.
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,11 @@ public:
             vm.CheckArray(length);
             vm.CountActions(length);
             loaded_.reserve(length);
-            for (size_t i = 0; i < length; ++i) loaded_.push_back(other_->Get(vm, std::to_string(i)));
+            // Only the object's own plain members count: neither its prototypes' nor getters.
+            for (size_t i = 0; i < length; ++i) {
+                Property* p = other_->FindOwn(vm, std::to_string(i));
+                loaded_.push_back(p && !p->Virtual ? p->Data : Value());
+            }
             oldLength_ = length;
         }
     }

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "movies/script/CoreText.h"
 #include "movies/script/Vm.h"
@@ -192,6 +194,55 @@ double ParseFloat(std::string_view s) {
     return negative ? -v : v;
 }
 
+// The natives a movie can reach by number with ASnative(category, index): each call
+// gives a new function object running the built-in code, whatever the script has since
+// done to the global it was installed as.
+struct NativeEntry {
+    int Category;
+    int Index;
+    NativeFunction Function;
+};
+
+NativeFunction NativeOf(Vm& vm, Object* holder, const char* name) {
+    if (!holder) return nullptr;
+    auto* f = dynamic_cast<FunctionObject*>(holder->Get(vm, name).AsObject());
+    return f ? f->Native : nullptr;
+}
+
+void InstallNativeTable(Vm& vm) {
+    constexpr int kGlobals = 100, kMath = 200;
+    auto table = std::make_shared<std::vector<NativeEntry>>();
+    const char* globals[] = {"escape", "unescape", "parseInt", "parseFloat"};
+    for (int i = 0; i < 4; ++i)
+        if (NativeFunction f = NativeOf(vm, vm.Global, globals[i])) table->push_back({kGlobals, i, std::move(f)});
+    table->push_back({kGlobals, 4, [](Vm& vm, const Value&, Args args) -> Value {
+                          const Value v = args.empty() ? Value() : args[0];
+                          vm.GetHost().Trace(v.IsUndefined() ? std::string("undefined") : vm.ToString(v).Text());
+                          return Value();
+                      }});
+    Object* math = vm.Global->Get(vm, "Math").AsObject();
+    const char* mathNames[] = {"abs", "min",  "max",    "sin",   "cos",  "atan2", "tan",  "exp",  "log",
+                               "sqrt", "round", "random", "floor", "ceil", "atan",  "asin", "acos", "pow"};
+    for (int i = 0; i < 18; ++i)
+        if (NativeFunction f = NativeOf(vm, math, mathNames[i])) table->push_back({kMath, i, std::move(f)});
+
+    vm.Global->DefineNative(vm, "ASnative", [table](Vm& vm, const Value&, Args args) -> Value {
+        if (args.size() != 2) return Value();
+        const int32_t category = vm.ToInt32(args[0]);
+        const int32_t index = vm.ToInt32(args[1]);
+        for (const NativeEntry& e : *table)
+            if (e.Category == category && e.Index == index) return Value(vm.NewNative(e.Function));
+        // Math's other numbers read their first two arguments as numbers, as every Math
+        // function does, and give NaN.
+        if (category == kMath && index >= 0 && index < 256)
+            return Value(vm.NewNative([](Vm& vm, const Value&, Args args) -> Value {
+                for (size_t i = 0; i < args.size() && i < 2; ++i) vm.ToNumber(args[i]);
+                return Value(kNaN);
+            }));
+        return Value();
+    });
+}
+
 }  // namespace
 
 void InstallGlobalFunctions(Vm& vm) {
@@ -232,6 +283,7 @@ void InstallGlobalFunctions(Vm& vm) {
     g->DefineNative(vm, "isFinite", [](Vm& vm, const Value&, Args args) -> Value {
         return Value(!args.empty() && std::isfinite(vm.ToNumber(args[0])));
     });
+    InstallNativeTable(vm);
 }
 
 }  // namespace kv::script

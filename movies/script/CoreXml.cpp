@@ -407,6 +407,15 @@ struct Parser {
     }
 };
 
+// The prototype new nodes get: XMLNode.prototype as the movie has it now (a script may
+// have replaced it), or the built-in one.
+Object* NodePrototype(Vm& vm, Object* builtIn) {
+    Value ctor = vm.Global->Get(vm, "XMLNode");
+    Object* c = ctor.AsObject();
+    Object* p = c && c->IsFunction() ? c->Get(vm, "prototype").AsObject() : nullptr;
+    return p ? p : builtIn;
+}
+
 // Replaces the document's children with the nodes the text holds; sets status, xmlDecl
 // and docTypeDecl. What was read before an error stays in the tree.
 void ParseInto(Vm& vm, XmlNode* doc, Object* nodeProto, const Value& source) {
@@ -414,7 +423,7 @@ void ParseInto(Vm& vm, XmlNode* doc, Object* nodeProto, const Value& source) {
     for (XmlNode* child : std::vector<XmlNode*>(doc->Children)) Detach(child);
     Parser p{vm,
              doc,
-             nodeProto,
+             NodePrototype(vm, nodeProto),
              doc->Get(vm, "idMap").AsObject(),
              vm.ToBoolean(doc->Get(vm, "ignoreWhite")),
              text.Text(),
@@ -515,7 +524,8 @@ void InstallNodeMethods(Vm& vm, Object* proto) {
         XmlNode* n = NodeOf(self);
         XmlNode* child = args.size() < 1 ? nullptr : NodeOf(args[0]);
         XmlNode* before = args.size() < 2 ? nullptr : NodeOf(args[1]);
-        if (n && child && before) InsertAt(vm, n, child, before);
+        // A node still in a tree is left where it is (removeNode it first).
+        if (n && child && before && !child->Parent) InsertAt(vm, n, child, before);
         return Value();
     });
     proto->DefineNative(vm, "removeNode", [](Vm&, const Value& self, Args) -> Value {
@@ -599,10 +609,12 @@ void InstallXml(Vm& vm) {
         return Value();
     });
     proto->DefineNative(vm, "createElement", [nodeProto](Vm& vm, const Value&, Args args) -> Value {
-        return Value(NewNode(vm, nodeProto, kElement, args.empty() ? Value::Null() : TextOrNull(vm, args[0])));
+        return Value(NewNode(vm, NodePrototype(vm, nodeProto), kElement,
+                             args.empty() ? Value::Null() : TextOrNull(vm, args[0])));
     });
     proto->DefineNative(vm, "createTextNode", [nodeProto](Vm& vm, const Value&, Args args) -> Value {
-        return Value(NewNode(vm, nodeProto, kText, args.empty() ? Value::Null() : TextOrNull(vm, args[0])));
+        return Value(NewNode(vm, NodePrototype(vm, nodeProto), kText,
+                             args.empty() ? Value::Null() : TextOrNull(vm, args[0])));
     });
     // Loading reads a file beside the movie (onData gets its text on a later frame);
     // sending goes nowhere.

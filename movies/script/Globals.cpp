@@ -65,7 +65,9 @@ void InstallObjectAndFunction(Vm& vm) {
     objectProto->DefineNative(vm, "hasOwnProperty", [](Vm& vm, const Value& self, Args args) -> Value {
         Object* o = self.AsObject();
         if (!o || args.empty()) return Value(false);
-        return Value(o->HasOwn(vm, vm.ToString(args[0]).Text()));
+        const Str name = vm.ToString(args[0]);
+        // A property hidden from this version still counts as the object's own.
+        return Value(o->HasOwn(vm, name.Text()) || o->FindOwnAnyVersion(vm, name.Text()) != nullptr);
     }, kDontEnum | kOnlyVersion6Up);
     objectProto->DefineNative(vm, "isPropertyEnumerable", [](Vm& vm, const Value& self, Args args) -> Value {
         Object* o = self.AsObject();
@@ -191,10 +193,9 @@ void InstallObjectAndFunction(Vm& vm) {
             for (Property& p : o->Properties()) SetFlags(p, set, clear);
             return Value();
         }
-        if (Object* a = names.AsObject()) {
-            const double n = vm.ToNumber(a->Get(vm, "length"));
-            for (double i = 0; i < n && i < 65536; ++i) list.push_back(vm.ToString(a->Get(vm, std::to_string(static_cast<int>(i)))));
-        } else {
+        if (auto* a = dynamic_cast<ArrayObject*>(names.AsObject())) {
+            for (size_t i = 0; i < a->Elements.size() && i < 65536; ++i) list.push_back(vm.ToString(a->Elements[i]));
+        } else {  // other objects name their properties through toString
             std::string text = vm.ToString(names).Text();
             size_t start = 0;
             while (start <= text.size()) {

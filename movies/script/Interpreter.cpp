@@ -479,15 +479,17 @@ struct Machine {
 
     // ---- arithmetic and comparison ----
     [[gnu::noinline]] Value Add2(const Value& x, const Value& y) {
-        Value px = vm.ToPrimitive(x);
+        // The right operand converts first. An object left by valueOf converts again as
+        // a string or a number (its valueOf runs a second time for the number).
         Value py = vm.ToPrimitive(y);
-        if ((px.IsObject() && !py.IsString()) || (py.IsObject() && !px.IsString())) return Value(NAN);
+        Value px = vm.ToPrimitive(x);
         if (px.IsString() || py.IsString()) {
             Str sx = vm.ToString(px), sy = vm.ToString(py);
             vm.CheckString(sx.Size() + sy.Size());
             return Value(sx.Text() + sy.Text());
         }
-        return Value(vm.ToNumber(px) + vm.ToNumber(py));
+        const double nx = vm.ToNumber(px);
+        return Value(nx + vm.ToNumber(py));
     }
 
     // x < y as Less2 computes it: true, false, or undefined when a NaN is compared.
@@ -509,7 +511,10 @@ struct Machine {
             py = NumberHint(y);
         }
         if (px.IsString() && py.IsString()) return Value(px.AsString() < py.AsString());
-        // An object whose valueOf gives no primitive compares as NaN.
+        // An object (not a clip) whose valueOf gives no primitive is not less than a
+        // string, nor more; against anything else it compares as NaN.
+        auto plainObject = [](const Value& v) { return v.IsObject() && !v.AsObject()->IsClip(); };
+        if ((plainObject(px) && py.IsString()) || (plainObject(py) && px.IsString())) return Value(false);
         const double nx = px.IsObject() ? NAN : vm.ToNumber(px);
         const double ny = py.IsObject() ? NAN : vm.ToNumber(py);
         return NumberLess(nx, ny);
@@ -1477,7 +1482,9 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 if (name.IsNumber() && obj.AsObject()) {
                     if (auto* arr = dynamic_cast<ArrayObject*>(obj.AsObject())) {
                         const double d = name.AsNumber();
-                        if (d >= 0 && d < static_cast<double>(arr->Elements.size()) && d == std::floor(d)) {
+                        // (an addProperty on the array may stand in for an element)
+                        if (d >= 0 && d < static_cast<double>(arr->Elements.size()) && d == std::floor(d) &&
+                            arr->Properties().empty()) {
                             Push(arr->Elements[static_cast<size_t>(d)]);
                             break;
                         }

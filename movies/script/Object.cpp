@@ -24,6 +24,7 @@ bool VisibleInVersion(uint16_t flags, int version) {
     if ((flags & kOnlyVersion7Up) && version < 7) return false;
     if ((flags & kOnlyVersion8Up) && version < 8) return false;
     if ((flags & kOnlyVersion9Up) && version < 9) return false;
+    if (flags & kOnlyVersion10Up) return false;
     return true;
 }
 
@@ -120,6 +121,11 @@ Property* Object::FindOwn(Vm& vm, std::string_view name) {
     return &p;
 }
 
+Property* Object::FindOwnAnyVersion(Vm& vm, std::string_view name) {
+    const int i = IndexOf(vm, name);
+    return i < 0 ? nullptr : &props_[static_cast<size_t>(i)];
+}
+
 Object* Object::Holder(Vm& vm, std::string_view name) {
     Object* o = this;
     for (int hops = 0; o && hops < 256; ++hops) {
@@ -135,7 +141,7 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
         if (o->GetSpecial(vm, name, out)) return true;
         if (name.size() == 9 && vm.SameName(name, "__proto__")) {
             if (!o->protoSet_) return false;
-            out = Value(o->proto_);
+            out = o->ProtoValue();
             return true;
         }
         // FindOwn, inlined: this is the lookup scripts run most.
@@ -158,16 +164,30 @@ bool Object::TryGetFor(Vm& vm, std::string_view name, const Value& self, Value& 
     return false;
 }
 
+namespace {
+
+// The calls of the object's watcher on `name` running now: they count toward the depth
+// of the property's accessors, and its accessors' toward the watcher's.
+int WatchDepth(Vm& vm, const Object& o, std::string_view name) {
+    if (!o.Watchers) return 0;
+    for (const Watcher& w : *o.Watchers)
+        if (vm.SameName(w.Name.Text(), name)) return w.Depth;
+    return 0;
+}
+
+}  // namespace
+
 Value Object::RunGetter(Vm& vm, Property& p, const Value& self) {
-    if (!p.Getter || p.InGetter) return Value();
+    if (!p.Getter) return Value();
+    if (p.AccessorDepth + WatchDepth(vm, *this, p.Name.Text()) >= kNestedAccessorCalls) return p.Data;
     Object* getter = p.Getter;
-    p.InGetter = true;
+    ++p.AccessorDepth;
     struct Reset {
         Object* owner;
         Str name;
         Vm& vm;
         ~Reset() {
-            if (Property* q = owner->FindOwn(vm, name.Text())) q->InGetter = false;
+            if (Property* q = owner->FindOwn(vm, name.Text()); q && q->AccessorDepth > 0) --q->AccessorDepth;
         }
     } reset{this, p.Name, vm};
     return vm.Call(Value(getter), self, {});
@@ -189,57 +209,110 @@ bool Object::HasOwn(Vm& vm, std::string_view name) {
     return FindOwn(vm, name) != nullptr || GetLate(vm, name, special);
 }
 
+Value Object::RunWatchers(Vm& vm, std::string_view name, const Value& old, const Value& value) {
+    const Property* own = FindOwnAnyVersion(vm, name);
+    const int accessors = own ? own->AccessorDepth : 0;
+    for (size_t i = 0; i < Watchers->size(); ++i) {
+        Watcher& w = (*Watchers)[i];
+        if (!vm.SameName(w.Name.Text(), name)) continue;
+        if (w.Depth + accessors >= kNestedAccessorCalls) break;
+        Object* callback = w.Callback;
+        Value user = w.UserData;
+        ++w.Depth;
+        Value args[4] = {Value(w.Name), old, value, user};
+        Value out;
+        auto done = [&] {
+            if (Watchers && i < Watchers->size() && (*Watchers)[i].Depth > 0) --(*Watchers)[i].Depth;
+        };
+        try {
+            out = vm.Call(Value(callback), Value(this), args);
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
+        return out;
+    }
+    return value;
+}
+
+Value Object::ProtoValue() const {
+    if (oddProto_) return *oddProto_;
+    return Value(proto_);
+}
+
+void Object::SetProtoValue(const Value& v) {
+    proto_ = v.AsObject();
+    protoSet_ = true;
+    // Anything else than an object is kept as written but links to no prototype.
+    if (proto_ || v.IsNull())
+        oddProto_.reset();
+    else
+        oddProto_ = std::make_unique<Value>(v);
+}
+
 void Object::Set(Vm& vm, std::string_view name, const Value& v) {
     if ((name.size() == 9 || !vm.CaseSensitive()) && vm.SameName(name, "__proto__")) {
-        Object* p = v.AsObject();
-        if (p || v.IsNullish()) {
-            proto_ = p;
-            protoSet_ = true;
+        if (Watchers) {
+            const Value value = RunWatchers(vm, name, protoSet_ ? ProtoValue() : Value(), v);
+            SetProtoValue(value);
+            return;
         }
+        SetProtoValue(v);
         return;
     }
     if (SetSpecial(vm, name, v)) return;
     const int index = IndexOf(vm, name);  // FindOwn, inlined
     Property* own = index >= 0 ? &props_[static_cast<size_t>(index)] : nullptr;
-    if (own && !VisibleInVersion(own->Flags, vm.Version())) own = nullptr;
+    if (own && !VisibleInVersion(own->Flags, vm.Version())) {
+        // Writing a property hidden from this version replaces it with a visible one.
+        if (own->Virtual || (own->Flags & kReadOnly)) {
+            own->Virtual = false;
+            own->Getter = own->Setter = nullptr;
+        }
+        own->Flags = static_cast<uint16_t>(own->Flags & ~(kVersionFlags | kReadOnly));
+        own->Data = Value();
+    }
     // A virtual property along the chain takes the write through its setter.
     Property* setterHolder = own;
+    Object* setterOwner = this;
     if (!own) {
         for (Object* o = proto_; o; o = o->proto_) {
             Property* p = o->FindOwn(vm, name);
             if (p) {
-                if (p->Virtual) setterHolder = p;
+                if (p->Virtual) {
+                    setterHolder = p;
+                    setterOwner = o;
+                }
                 break;
             }
         }
     }
     Value value = v;
     if (Watchers) {
-        for (size_t i = 0; i < Watchers->size(); ++i) {
-            Watcher& w = (*Watchers)[i];
-            if (w.Running || !vm.SameName(w.Name.Text(), name)) continue;
-            Value old = own && !own->Virtual ? own->Data : Value();
-            Object* callback = w.Callback;
-            Value user = w.UserData;
-            w.Running = true;
-            Value args[4] = {Value(w.Name), old, value, user};
-            try {
-                value = vm.Call(Value(callback), Value(this), args);
-            } catch (...) {
-                if (Watchers && i < Watchers->size()) (*Watchers)[i].Running = false;
-                throw;
-            }
-            if (Watchers && i < Watchers->size()) (*Watchers)[i].Running = false;
-            own = FindOwn(vm, name);
-            break;
-        }
+        value = RunWatchers(vm, name, own && !own->Virtual ? own->Data : Value(), v);
+        own = FindOwn(vm, name);
     }
     if (setterHolder && setterHolder->Virtual) {
-        if (setterHolder->Setter) {
+        if (!setterHolder->Setter) return;
+        if (setterHolder->AccessorDepth + WatchDepth(vm, *setterOwner, name) < kNestedAccessorCalls) {
             Object* setter = setterHolder->Setter;
+            ++setterHolder->AccessorDepth;
+            const Str held = setterHolder->Name;
+            auto done = [&] {
+                if (Property* q = setterOwner->FindOwn(vm, held.Text()); q && q->AccessorDepth > 0) --q->AccessorDepth;
+            };
             Value args[1] = {value};
-            vm.Call(Value(setter), Value(this), args);
+            try {
+                vm.Call(Value(setter), Value(this), args);
+            } catch (...) {
+                done();
+                throw;
+            }
+            done();
         }
+        // The value written is kept beside the accessors: reads nested too deeply give it.
+        if (Property* q = setterOwner->FindOwn(vm, name); q && q->Virtual) q->Data = value;
         return;
     }
     if (own) {
@@ -318,7 +391,6 @@ bool Object::Delete(Vm& vm, std::string_view name) {
     const int i = IndexOf(vm, name);
     if (i < 0) return false;
     Property& p = props_[static_cast<size_t>(i)];
-    if (!VisibleInVersion(p.Flags, vm.Version())) return false;
     if (p.Flags & kDontDelete) return false;
     props_.erase(props_.begin() + i);
     if (index_) Reindex(vm);
@@ -327,6 +399,7 @@ bool Object::Delete(Vm& vm, std::string_view name) {
 
 void Object::Clear(Object* proto) {
     proto_ = proto;
+    oddProto_.reset();
     protoSet_ = true;
     props_.clear();
     index_.reset();
@@ -339,7 +412,6 @@ void Object::OwnKeys(Vm& vm, std::vector<Str>& out) {
     for (size_t i = props_.size(); i-- > 0;) {
         const Property& p = props_[i];
         if (p.Flags & kDontEnum) continue;
-        if (!VisibleInVersion(p.Flags, vm.Version())) continue;
         out.push_back(p.Name);
     }
 }
@@ -369,6 +441,9 @@ void Tracer::Mark(Object* o) {
 // ---- arrays ------------------------------------------------------------------------------
 
 bool ArrayObject::GetSpecial(Vm& vm, std::string_view name, Value& out) {
+    // A property made with addProperty takes the place of the element or length it names.
+    if (!Properties().empty())
+        if (Property* p = FindOwn(vm, name); p && p->Virtual) return false;
     if (name == "length") {
         out = Value(static_cast<double>(Elements.size()));
         return true;

@@ -29,8 +29,13 @@ enum PropertyFlag : uint16_t {
     kOnlyVersion7Up = 1 << 10,
     kOnlyVersion8Up = 1 << 12,
     kOnlyVersion9Up = 1 << 13,
-    kVersionFlags = kOnlyVersion6Up | kIgnoreVersion6 | kOnlyVersion7Up | kOnlyVersion8Up | kOnlyVersion9Up,
+    kOnlyVersion10Up = 1 << 14,  // hidden from every version this machine runs
+    kVersionFlags = kOnlyVersion6Up | kIgnoreVersion6 | kOnlyVersion7Up | kOnlyVersion8Up | kOnlyVersion9Up |
+                    kOnlyVersion10Up,
 };
+
+// How deeply a property's getter, setter or watcher may call itself through the property.
+constexpr uint8_t kNestedAccessorCalls = 65;
 
 // Whether a property with these flags exists for a movie of this version.
 bool VisibleInVersion(uint16_t flags, int version);
@@ -41,7 +46,10 @@ struct Property {
     Object* Getter = nullptr;  // addProperty: both set (the setter may be null: read-only)
     Object* Setter = nullptr;
     bool Virtual = false;
-    bool InGetter = false;     // a getter running for this property does not call itself again
+    // Calls of the getter and the setter running for this property, together. Nested
+    // deeper than kNestedAccessorCalls, a read gives the value last written and a write
+    // only stores it.
+    uint8_t AccessorDepth = 0;
     uint16_t Flags = 0;
 };
 
@@ -54,7 +62,7 @@ struct Watcher {
     Str Name;
     Object* Callback = nullptr;
     Value UserData;
-    bool Running = false;
+    uint8_t Depth = 0;  // calls running; past kNestedAccessorCalls the value is stored unwatched
 };
 
 class Object {
@@ -65,15 +73,21 @@ public:
     Object& operator=(const Object&) = delete;
 
     Object* Proto() const { return proto_; }
-    void SetProto(Object* p) { proto_ = p; protoSet_ = true; }
+    void SetProto(Object* p) { proto_ = p; protoSet_ = true; oddProto_.reset(); }
+    // __proto__ as scripts read and write it: any value may be stored, only an object links.
+    Value ProtoValue() const;
+    void SetProtoValue(const Value& v);
     // Whether __proto__ exists as a property (deleting it removes the link).
     bool HasProtoProperty() const { return protoSet_; }
-    void DeleteProto() { proto_ = nullptr; protoSet_ = false; }
+    void DeleteProto() { proto_ = nullptr; protoSet_ = false; oddProto_.reset(); }
 
     // ---- properties ----
     // The own property of that name (names compare as the machine's case rule says);
     // null when there is none. Properties hidden from this movie's version are skipped.
     Property* FindOwn(Vm& vm, std::string_view name);
+    // As FindOwn, properties hidden from this version included (they still count as own
+    // for hasOwnProperty, for..in and delete).
+    Property* FindOwnAnyVersion(Vm& vm, std::string_view name);
     // Reads a member: own properties, then along the prototype chain; a virtual property
     // runs its getter with `self` as this. Undefined when none has it.
     Value Get(Vm& vm, std::string_view name) { return GetFor(vm, name, Value(this)); }
@@ -135,7 +149,10 @@ private:
     // A virtual property's getter, run with `self` as this (not again while it runs).
     [[gnu::noinline]] Value RunGetter(Vm& vm, Property& p, const Value& self);
     void Reindex(Vm& vm);
+    // The watcher on `name`, if any, called: the value to store.
+    Value RunWatchers(Vm& vm, std::string_view name, const Value& old, const Value& value);
     Object* proto_ = nullptr;
+    std::unique_ptr<Value> oddProto_;  // a __proto__ that is no object (rare)
     bool protoSet_ = true;
     bool marked_ = false;
     bool indexCaseSensitive_ = false;  // how index_ folded its names (code of another version may run)

@@ -192,8 +192,16 @@ Value Vm::ToPrimitive(const Value& v, bool preferString) {
     Object* o = v.AsObject();
     if (!o) return v;
     if (o->IsClip()) return preferString ? Value(Str(static_cast<ClipObject*>(o)->DotPath())) : v;
-    const char* order[2] = {"valueOf", "toString"};
-    if (preferString) std::swap(order[0], order[1]);
+    if (!preferString) {
+        // valueOf alone: when it is no function the value is undefined; when it gives an
+        // object the object stays (and converts as a string or NaN from there).
+        Value method = o->Get(*this, "valueOf");
+        Object* f = method.AsObject();
+        if (!f || !f->IsFunction()) return Value();
+        Value r = Call(method, v, {});
+        return r.IsObject() ? v : r;
+    }
+    const char* order[2] = {"toString", "valueOf"};
     bool any = false;
     for (const char* name : order) {
         Value method = o->Get(*this, name);
@@ -279,14 +287,17 @@ Value Vm::GetMember(const Value& target, std::string_view name) {
 Value Vm::Unresolved(Object* o, std::string_view name, const Value& self) {
     if (o->IsClip() || (name.size() == 9 && SameName(name, "__resolve"))) return Value();
     for (int hops = 0; o && hops < 256; o = o->Proto(), ++hops) {
+        // The first __resolve that holds an object other than a clip answers: a function
+        // is called, anything else gives undefined. Primitives and clips are passed over;
+        // a getter made with addProperty is not run.
         Property* p = o->FindOwn(*this, "__resolve");
         if (!p) continue;
-        Value f = p->Virtual ? o->GetFor(*this, "__resolve", self) : p->Data;
-        Object* fo = f.AsObject();
-        if (fo && fo->IsFunction()) {
-            const Value arg{Str(name)};
-            return Call(f, self, Args(&arg, 1));
-        }
+        if (p->Virtual) return Value();
+        Object* fo = p->Data.AsObject();
+        if (!fo || fo->IsClip()) continue;
+        if (!fo->IsFunction()) return Value();
+        const Value arg{Str(name)};
+        return Call(p->Data, self, Args(&arg, 1));
     }
     return Value();
 }
@@ -344,10 +355,20 @@ bool Vm::InstanceOf(const Value& v, Object* constructor) {
     int hops = 0;
     for (Object* p = o->Proto(); p && hops < 256; p = p->Proto(), ++hops) {
         if (p == proto) return true;
-        for (Object* i : p->Interfaces) {
-            Object* ip = i->Get(*this, "prototype").AsObject();
-            if (i == constructor || ip == proto) return true;
-        }
+        if (!p->Interfaces.empty() && ImplementsInterface(p, constructor, proto, 0)) return true;
+    }
+    return false;
+}
+
+bool Vm::ImplementsInterface(Object* proto, Object* constructor, Object* wanted, int depth) {
+    // An interface's prototype lists the interfaces it extends in turn.
+    if (depth > 32) return false;
+    for (Object* i : proto->Interfaces) {
+        if (i == constructor) return true;
+        Object* ip = i->Get(*this, "prototype").AsObject();
+        if (!ip) continue;
+        if (ip == wanted) return true;
+        if (!ip->Interfaces.empty() && ImplementsInterface(ip, constructor, wanted, depth + 1)) return true;
     }
     return false;
 }

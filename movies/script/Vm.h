@@ -215,6 +215,7 @@ private:
     // exception traced as a warning; the stack is left as it was.
     bool Guarded(const std::function<void()>& run);
     double NumberOf(const Value& v);
+    bool ImplementsInterface(Object* proto, Object* constructor, Object* wanted, int depth);
     Str StringOf(const Value& v);
     bool BooleanOf(const Value& v);
     void Adopt(Object* o);

@@ -465,6 +465,120 @@ TEST(ScriptPrototypes, EnumerationOrderAndHiddenProperties) {
     EXPECT_EQ(RunScript(a, 7).Traces, Lines({"a", "c", "shared", "second", "first"}));
 }
 
+TEST(ScriptPrototypes, ProtoHoldsAnyValueAndIsWatched) {
+    Asm a;
+    // o = {__proto__: 123}: the value is kept as written, and links to no prototype.
+    a.Push({"o", "__proto__", 123, 1}).Op(kInitObject).Op(kSetVariable);
+    TraceMem(a, "o", "__proto__");                                                  // 123
+    a.Get("o").Push({"__proto__"}).Op(kGetMember).Op(kTypeOf).Op(kTrace);           // number
+    TraceMem(a, "o", "toString");                                                   // undefined
+    a.Push({"u", "__proto__", PushValue::Undefined(), 1}).Op(kInitObject).Op(kSetVariable);
+    TraceMem(a, "u", "__proto__");                                                  // undefined
+    // A watcher on __proto__ sees the write and decides the value stored.
+    NewObj(a, "w");
+    Asm watcher;
+    watcher.Push({"watched"}).Op(kTrace).Get("nv").Op(kReturn);
+    a.Function("", {"prop", "old", "nv"}, watcher).Push({"__proto__", 2}).Get("w").Push({"watch"});
+    a.Op(kCallMethod).Op(kPop);
+    SetMem(a, "w", "__proto__", "text");                                            // watched
+    TraceMem(a, "w", "__proto__");                                                  // text
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"123", "number", "undefined", "undefined", "watched", "text"}));
+}
+
+TEST(ScriptPrototypes, InterfacesThatExtendInterfaces) {
+    Asm a;
+    // Red, Pink and C are functions; Pink implements Red (an interface extending another),
+    // C implements Pink: a C is an instance of both, and not of an unrelated Blue.
+    for (const char* name : {"Red", "Pink", "Blue", "C"}) a.Function(name, {}, Asm());
+    a.Get("Red").Push({1}).Get("Pink").Op(kImplementsOp);
+    a.Get("Pink").Push({1}).Get("C").Op(kImplementsOp);
+    NewObj(a, "c", "C");
+    for (const char* name : {"Pink", "Red", "Blue"}) a.Get("c").Get(name).Op(kInstanceOf).Op(kTrace);
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"true", "true", "false"}));
+}
+
+TEST(ScriptPrototypes, ResolvePassesOverPrimitivesAndStopsAtObjects) {
+    Asm a;
+    // P.prototype.__resolve = function (n) { return "P:" + n; }; o = new P();
+    a.Function("P", {}, Asm());
+    Asm resolve;
+    resolve.Push({"P:"}).Get("n").Op(kAdd2).Op(kReturn);
+    a.Get("P").Push({"prototype"}).Op(kGetMember).Push({"__resolve"}).Function("", {"n"}, resolve).Op(kSetMember);
+    NewObj(a, "o", "P");
+    TraceMem(a, "o", "x");                   // P:x
+    SetMem(a, "o", "__resolve", 42);         // a number is passed over
+    TraceMem(a, "o", "y");                   // P:y
+    a.Get("o").Push({"__resolve", 0}).Op(kInitObject).Op(kSetMember);  // an object that is no function answers
+    TraceMem(a, "o", "z");                   // undefined
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"P:x", "P:y", "undefined"}));
+}
+
+TEST(ScriptPrototypes, PropertiesHiddenFromEveryVersion) {
+    Asm a;
+    // ASSetPropFlags(o, "p", 16384): o.p reads as undefined, yet is o's own, is listed by
+    // for..in and can be deleted; writing it makes it visible again.
+    a.Push({"o", "p", "v", 1}).Op(kInitObject).Op(kSetVariable);
+    a.Push({16384, "p"}).Get("o").Push({3, "ASSetPropFlags"}).Op(kCallFunction).Op(kPop);
+    TraceMem(a, "o", "p");                                     // undefined
+    CallMeth(a, "o", "hasOwnProperty", {"p"}).Op(kTrace);      // true
+    a.Get("o").Op(kEnumerate2);
+    a.Label("loop").StoreRegister(0).Push({PushValue::Null()}).Op(kEquals2).If("done");
+    a.Push({PushValue::Register(0)}).Op(kTrace).Jump("loop");  // p
+    a.Label("done");
+    SetMem(a, "o", "p", "again");
+    TraceMem(a, "o", "p");                                     // again
+    a.Push({16384, "p"}).Get("o").Push({3, "ASSetPropFlags"}).Op(kCallFunction).Op(kPop);
+    a.Get("o").Push({"p"}).Op(kDelete).Op(kTrace);             // true
+    CallMeth(a, "o", "hasOwnProperty", {"p"}).Op(kTrace);      // false
+    EXPECT_EQ(RunScript(a, 8).Traces, Lines({"undefined", "true", "p", "again", "true", "false"}));
+}
+
+TEST(ScriptPrototypes, AccessorsCallThemselvesToALimitedDepth) {
+    Asm a;
+    // o.addProperty("p", function () { return this.p; }, function (v) { n++; this.p = "inner"; });
+    Asm getter, setter;
+    getter.Get("this").Push({"p"}).Op(kGetMember).Op(kReturn);
+    setter.Push({"n"}).Get("n").Op(kIncrement).Op(kSetVariable);
+    setter.Get("this").Push({"p", "inner"}).Op(kSetMember);
+    a.Push({"n", 0}).Op(kSetVariable);
+    NewObj(a, "o");
+    a.Function("", {"v"}, setter).Function("", {}, getter).Push({"p", 3}).Get("o").Push({"addProperty"});
+    a.Op(kCallMethod).Op(kPop);
+    SetMem(a, "o", "p", "outer");
+    TraceVar(a, "n");       // 65 setter calls; the write past them only stored its value
+    TraceMem(a, "o", "p");  // the getter's 65 calls end at the value written last: the outermost
+    EXPECT_EQ(RunScript(a, 7).Traces, Lines({"65", "outer"}));
+}
+
+TEST(ScriptConversions, ObjectsInAdditionAndComparison) {
+    Asm a;
+    // Objects whose valueOf traces its name: x returns 1, s "s", self returns the object.
+    auto object = [&](const char* name, PushValue result) {
+        Asm valueOf;
+        valueOf.Push({name}).Op(kTrace);
+        if (result.What == PushValue::Kind::Null)
+            valueOf.Get("this");
+        else
+            valueOf.Push({std::move(result)});
+        valueOf.Op(kReturn);
+        NewObj(a, name);
+        a.Get(name).Push({"valueOf"}).Function("", {}, valueOf).Op(kSetMember);
+    };
+    object("x", 1);
+    object("s", "s");
+    object("self", PushValue::Null());
+    a.Get("x").Get("s").Op(kAdd2).Op(kTrace);    // s, x (the right operand first), 1s
+    a.Get("self").Get("x").Op(kAdd2).Op(kTrace); // x, self, self again for the number: NaN
+    a.Get("self").Push({"a"}).Op(kLess2).Op(kTrace);  // self, false
+    a.Get("self").Push({2}).Op(kLess2).Op(kTrace);    // self, undefined
+    // valueOf that is no function: the object adds as undefined.
+    NewObj(a, "n");
+    SetMem(a, "n", "valueOf", PushValue::Undefined());
+    a.Push({"<"}).Get("n").Op(kAdd2).Op(kTrace);       // <undefined
+    EXPECT_EQ(RunScript(a, 7).Traces,
+              Lines({"s", "x", "1s", "x", "self", "self", "NaN", "self", "false", "self", "undefined", "<undefined"}));
+}
+
 // ---- exceptions ------------------------------------------------------------------------------
 
 TEST(ScriptExceptions, TryCatchFinally) {

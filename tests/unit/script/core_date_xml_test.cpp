@@ -420,7 +420,11 @@ TEST_F(CoreDateXmlTest, XmlTreeEditsKeepLinksAndChildNodesInStep) {
     EXPECT_EQ(vm.GetMember(d, "previousSibling").AsObject(), c.AsObject());
     EXPECT_TRUE(vm.GetMember(d, "nextSibling").IsNull());
 
-    Call(a, "insertBefore", {d, b});  // moves it
+    // insertBefore leaves a node that is still in a tree where it is; once removed, it goes.
+    Call(a, "insertBefore", {d, b});
+    EXPECT_EQ(names(a), "<a><b /><c /><d /></a>");
+    Call(d, "removeNode");
+    Call(a, "insertBefore", {d, b});
     EXPECT_EQ(names(a), "<a><d /><b /><c /></a>");
     EXPECT_EQ(vm.GetMember(childNodes, "0").AsObject(), d.AsObject());
 
@@ -487,6 +491,19 @@ TEST_F(CoreDateXmlTest, XmlNodeConstructorAndIdMap) {
     Call(doc, "parseXML", {Value("<c id=\"three\"/>")});
     EXPECT_TRUE(vm.GetMember(idMap, "one").IsObject());
     EXPECT_TRUE(vm.GetMember(idMap, "three").IsObject());
+}
+
+TEST_F(CoreDateXmlTest, NewNodesTakeXmlNodePrototypeAsItIsNow) {
+    // A script that replaces XMLNode.prototype gives the nodes parsed or made afterwards
+    // its members.
+    Object* custom = vm.NewObject();
+    custom->SetProto(vm.GetMember(vm.Global->Get(vm, "XMLNode"), "prototype").AsObject());
+    custom->Set(vm, "mark", Value("custom"));
+    vm.SetMember(vm.Global->Get(vm, "XMLNode"), "prototype", Value(custom));
+    const Value doc = New("XML", {Value("<a><b/></a>")});
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(doc, "firstChild"), "mark")), "custom");
+    EXPECT_EQ(Text(vm.GetMember(Call(doc, "createElement", {Value("c")}), "mark")), "custom");
+    EXPECT_EQ(Text(vm.GetMember(doc, "firstChild")), "<a><b /></a>");  // still a node
 }
 
 TEST_F(CoreDateXmlTest, XmlDeepTreesDoNotExhaustTheStack) {

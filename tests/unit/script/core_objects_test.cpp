@@ -541,6 +541,27 @@ TEST_F(CoreObjects, ArrayMethodsOnOtherObjects) {
     EXPECT_TRUE(o->Get(vm, "2").IsUndefined());
     // primitives have no elements
     EXPECT_TRUE(vm.Call(vm.GetMember(proto, "push"), Value(5), std::vector<Value>{Value(1)}).IsUndefined());
+
+    // Only the object's own plain members are read: not its prototype's, nor a getter's.
+    Object* inherits = vm.NewObject();
+    inherits->SetProto(m.Array({"a", "b", "c"}).AsObject());
+    inherits->Set(vm, "length", Value(3));
+    inherits->DefineVirtual(vm, "2", vm.NewNative([](Vm&, const Value&, Args) { return Value("got"); }), nullptr);
+    EXPECT_EQ(Text(inherits->Get(vm, "0")), "a");
+    EXPECT_EQ(Text(inherits->Get(vm, "2")), "got");
+    EXPECT_EQ(Text(vm.Call(vm.GetMember(proto, "join"), Value(inherits), std::vector<Value>{})),
+              "undefined,undefined,undefined");
+}
+
+TEST_F(CoreObjects, AddPropertyStandsInForAnArraysElementsAndLength) {
+    const Value a = m.Array({1, 2, 3});
+    const Value ten(vm.NewNative([](Vm&, const Value&, Args) { return Value(10); }));
+    EXPECT_TRUE(vm.ToBoolean(m.Call(a, "addProperty", {"length", ten, Value::Null()})));
+    EXPECT_TRUE(vm.ToBoolean(m.Call(a, "addProperty", {"1", ten, Value::Null()})));
+    EXPECT_EQ(Text(vm.GetMember(a, "length")), "10");
+    EXPECT_EQ(Text(vm.GetMember(a, "1")), "10");
+    // The elements themselves stay: pop takes the last one.
+    EXPECT_EQ(Text(m.Call(a, "pop")), "3");
 }
 
 TEST_F(CoreObjects, ArrayHoldingItselfStopsAtTheCallDepth) {
@@ -639,6 +660,45 @@ TEST_F(CoreObjects, MathReadsTwoArgumentsEach) {
         m.Call(math, f, {valued(3), valued(2), valued(1)});
         EXPECT_EQ(log, (std::vector<std::string>{"3", "2"})) << "Math." << f;
     }
+}
+
+TEST_F(CoreObjects, ASnativeGivesBuiltInsByNumber) {
+    auto native = [&](std::vector<Value> args) { return vm.Call(m.Global("ASnative"), Value(), args); };
+    auto call = [&](const Value& f, std::vector<Value> args) { return vm.Call(f, Value(), args); };
+    EXPECT_EQ(Text(call(native({100, 0}), {"&"})), "%26");                // escape
+    EXPECT_EQ(Text(call(native({"100", "1"}), {"%26"})), "&");            // unescape
+    EXPECT_EQ(Text(call(native({100, 4294967298.0}), {"12px"})), "12");   // parseInt: 32-bit index
+    EXPECT_EQ(Text(call(native({200, 0}), {-3})), "3");                   // Math.abs
+    EXPECT_EQ(Text(call(native({200, 17}), {2, 10})), "1024");            // Math.pow
+    // The built-in runs even when the script has replaced the global.
+    m.Global("Math").AsObject()->Set(vm, "abs", Value(5));
+    EXPECT_EQ(Text(call(native({200, 0}), {-4})), "4");
+    // Math's unused numbers read two arguments and give NaN.
+    EXPECT_TRUE(std::isnan(vm.ToNumber(call(native({200, 50}), {1, 2}))));
+    for (const std::vector<Value>& args : std::vector<std::vector<Value>>{{100}, {100, 0, 0}, {100, 65540}, {"x", 0}})
+        EXPECT_TRUE(native(args).IsUndefined()) << Text(args[0]) << " " << args.size();
+}
+
+TEST_F(CoreObjects, SetPropFlagsNamesAnArrayOrAString) {
+    // A names object that is no array is read through its toString; null names them all.
+    Object* o = vm.NewObject();
+    for (const char* n : {"a", "b", "c"}) o->Set(vm, n, Value(1));
+    Object* names = vm.NewObject();
+    names->Set(vm, "toString", Value(vm.NewNative([](Vm&, const Value&, Args) { return Value("a,b"); })));
+    auto hide = [&](const Value& which) {
+        vm.Call(m.Global("ASSetPropFlags"), Value(), std::vector<Value>{Value(o), which, Value(1), Value(0)});
+    };
+    auto enumerable = [&] {
+        std::vector<Str> keys;
+        o->OwnKeys(vm, keys);
+        std::string out;
+        for (const Str& k : keys) out += k.Text();
+        return out;
+    };
+    hide(Value(names));
+    EXPECT_EQ(enumerable(), "c");
+    hide(m.Array({"c"}));
+    EXPECT_EQ(enumerable(), "");
 }
 
 TEST_F(CoreObjects, MathRandomStaysInRangeAndVaries) {
