@@ -204,7 +204,11 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
         const Placement placement = ShowAll(player.GetMovie().Stage, area);
         Frame f{target, player, placement.Stage.Intersect(box)};
         f.StageScale = placement.ToPixels.A;
-        if (!f.ClipBox.IsEmpty()) DrawList(f, player.Root(), placement.ToPixels, ColorTransform{}, 0);
+        // the main timeline's own place, colours and visibility, as scripts set them
+        const PlacedObject* self = player.Root().Self.get();
+        if (!f.ClipBox.IsEmpty() && (!self || self->Visible))
+            DrawList(f, player.Root(), self ? placement.ToPixels * self->Placement : placement.ToPixels,
+                     self ? self->Colors : ColorTransform{}, 0);
     }
 
     // what this frame did not use goes
@@ -269,7 +273,9 @@ void FrameRenderer::DrawObject(Frame& f, const PlacedObject& o, const TimelineSt
                                const ColorTransform& cx, int nest) {
     const Matrix mm = m * o.Placement;
     const ColorTransform cc = cx * o.Colors;
-    if (o.Blend >= static_cast<uint8_t>(blend::BlendMode::Layer) && o.Blend <= blend::kBlendModeCount &&
+    if (o.OpaqueBackground && !f.MaskTarget) DrawBackground(f, o, owner, mm, *o.OpaqueBackground, nest);
+    if (((o.Blend >= static_cast<uint8_t>(blend::BlendMode::Layer) && o.Blend <= blend::kBlendModeCount) ||
+         (o.Filters && !o.Filters->empty())) &&
         !f.MaskTarget) {
         DrawLayered(f, o, owner, mm, cc, nest);
         return;
@@ -356,9 +362,13 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
     PixelBox acc;
     ContentBox(f.Player, *o.Body, &o, o.Sprite.get(), m, nest, acc);
     if (!(acc.x0 <= acc.x1 && acc.y0 <= acc.y1)) return;
+    // Filters are sized in stage pixels: at the stage's scale on the target.
+    const float filterScale = f.StageScale * 20;
+    const bool filtered = o.Filters && !o.Filters->empty();
+    const Rect reach = filtered ? FilterReach(*o.Filters, filterScale) : Rect{};
     auto px = [](float v) { return static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)); };
-    const Rect area = Rect{px(std::floor(acc.x0)) - 1, px(std::floor(acc.y0)) - 1, px(std::ceil(acc.x1)) + 2,
-                           px(std::ceil(acc.y1)) + 2}
+    const Rect area = Rect{px(std::floor(acc.x0)) - 1 - reach.Left, px(std::floor(acc.y0)) - 1 - reach.Top,
+                           px(std::ceil(acc.x1)) + 2 + reach.Right, px(std::ceil(acc.y1)) + 2 + reach.Bottom}
                           .Intersect(f.ClipBox);
     if (area.IsEmpty()) return;
     Bitmap& layer = AcquireLayer(f.Target, f.LayerLevel, area);
@@ -372,12 +382,32 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
     else
         DrawCharacter(inner, *o.Body, o.Body, &o, &owner, m, cx, nest);
     f.DrawsLeft = inner.DrawsLeft;
+    if (filtered) ApplyFilters(layer, area, *o.Filters, filterScale);
     for (int y = area.Top; y < area.Bottom; ++y) {
         const size_t at = static_cast<size_t>(area.Left) * 4;
         blend::BlendRow(reinterpret_cast<uint32_t*>(f.Target.ScanLine(y) + at),
                         reinterpret_cast<const uint32_t*>(layer.ScanLine(y) + at), area.Width(), mode,
                         f.Clip ? f.Clip->Row(y) + area.Left : nullptr);
     }
+}
+
+void FrameRenderer::DrawBackground(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                                   Rgba color, int nest) {
+    if (!o.Body) return;
+    PixelBox acc;
+    ContentBox(f.Player, *o.Body, &o, o.Sprite.get(), Matrix{}, nest, acc);
+    if (!(acc.x0 <= acc.x1 && acc.y0 <= acc.y1)) return;
+    color.A = 255;
+    Shape box;
+    box.Fills.push_back(FillStyle{});
+    box.Fills.back().Color = color;
+    Path p;
+    p.Fill1 = 1;
+    p.Start = {acc.x0, acc.y0};
+    p.Edges = {Edge{false, {}, {acc.x1, acc.y0}}, Edge{false, {}, {acc.x1, acc.y1}}, Edge{false, {}, {acc.x0, acc.y1}},
+               Edge{false, {}, {acc.x0, acc.y0}}};
+    box.Paths.push_back(std::move(p));
+    Paint(f, box, m, ColorTransform{});
 }
 
 void FrameRenderer::Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx) {

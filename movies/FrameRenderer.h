@@ -74,6 +74,9 @@ private:
     // Draws the object alone into a layer, then the layer over the target by its blend mode.
     void DrawLayered(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
                      const ColorTransform& cx, int nest);
+    // The object's opaque background: its bounds filled with the colour, below it.
+    void DrawBackground(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m, Rgba color,
+                        int nest);
     Bitmap& AcquireLayer(const Bitmap& target, size_t level, const Rect& area);
     void Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx);
     const std::vector<Shape>* TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text);

@@ -251,6 +251,11 @@ void MoviePlayer::Place(TimelineState& t, const PlaceCommand& cmd, DisplayList* 
         if (cmd.Name) o.Name = *cmd.Name;
         if (cmd.ClipDepth) o.ClipDepth = *cmd.ClipDepth;
         if (cmd.ClipActions) o.ClipActions = cmd.ClipActions;
+        if (cmd.BlendMode) o.Blend = *cmd.BlendMode;
+        if (cmd.Filters) o.Filters = cmd.Filters;
+        if (cmd.CacheAsBitmap) o.CacheAsBitmap = *cmd.CacheAsBitmap;
+        if (cmd.Visible && !o.ScriptControlled) o.Visible = *cmd.Visible;
+        if (cmd.OpaqueBackground) o.OpaqueBackground = *cmd.OpaqueBackground;
     };
 
     auto existing = t.Objects.find(cmd.Depth);

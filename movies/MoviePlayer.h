@@ -64,6 +64,9 @@ struct PlacedObject {
     std::shared_ptr<struct TextFieldState> Field;
     // How it goes over what is below it: 0 or 1 normal, 2 layer ... 14 hard light.
     uint8_t Blend = 0;
+    std::shared_ptr<const FilterList> Filters;  // null or empty: none
+    std::optional<Rgba> OpaqueBackground;       // drawn behind it over its bounds
+    bool CacheAsBitmap = false;
 };
 
 using DisplayList = std::map<int32_t, PlacedObject>;  // by depth, drawn in ascending order

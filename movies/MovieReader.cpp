@@ -617,8 +617,11 @@ private:
             r.Placement = in.ReadMatrix();
             if (second) {
                 r.Colors = in.ReadColorTransform(true);
+                // a button's states are drawn without their filters and blend modes
                 if (flags & 0x10) r.Filters = ReadFilters(in);
                 if (flags & 0x20) r.BlendMode = ReadBlendMode(in);
+                if (r.Filters && !r.Filters->empty()) NotPlayed("filters on buttons");
+                if (r.BlendMode && *r.BlendMode > 1) NotPlayed("blend modes on buttons");
             }
             if (flags & 0x01) button.UpRecords.push_back(r);
         }
@@ -628,9 +631,7 @@ private:
     }
 
     uint8_t ReadBlendMode(MovieStream& in) {
-        const uint8_t mode = in.U8();
-        if (mode > 1) NotPlayed("blend modes");
-        return mode;
+        return in.U8();
     }
 
     // A filter list; damaged data (an unknown kind, a list running past the record) is a
@@ -706,7 +707,6 @@ private:
             }
             list->push_back(std::move(f));
         }
-        if (!list->empty()) NotPlayed("filters");
         return list;
     }
 

@@ -1,11 +1,12 @@
 #include "movies/TimelineClip.h"
 
-#include "movies/TextFieldObject.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
+
+#include "movies/ClipDrawing.h"
+#include "movies/TextFieldObject.h"
 
 namespace kv::movies {
 
@@ -164,7 +165,18 @@ constexpr int kBlendModeCount = static_cast<int>(std::size(kBlendModes));
 
 bool TimelineClip::GetSpecial(script::Vm& vm, std::string_view name, Value& out) {
     if (name.size() == 9 && vm.SameName(name, "blendMode")) {
-        out = Value(kBlendModes[std::clamp(blendMode_, 1, kBlendModeCount) - 1]);
+        const PlacedObject* p = Placed();
+        out = Value(kBlendModes[std::clamp(p ? static_cast<int>(p->Blend) : 1, 1, kBlendModeCount) - 1]);
+        return true;
+    }
+    if (name.size() == 7 && vm.SameName(name, "filters")) {
+        const PlacedObject* p = Placed();
+        out = p && p->Filters ? FiltersToScript(vm, *p->Filters) : FiltersToScript(vm, {});
+        return true;
+    }
+    if (name.size() == 13 && vm.SameName(name, "cacheAsBitmap")) {
+        const PlacedObject* p = Placed();
+        out = Value(p && p->CacheAsBitmap);
         return true;
     }
     if (!name.empty() && name[0] == '_') {
@@ -207,22 +219,36 @@ bool TimelineClip::GetTextField(script::Vm& vm, std::string_view name, Value& ou
 }
 
 bool TimelineClip::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {
+    if (name.size() == 7 && vm.SameName(name, "filters")) {
+        if (PlacedObject* p = Placed()) {
+            FilterList list = FiltersFromScript(vm, v);
+            p->Filters = list.empty() ? nullptr : std::make_shared<const FilterList>(std::move(list));
+        }
+        return true;
+    }
+    if (name.size() == 13 && vm.SameName(name, "cacheAsBitmap")) {
+        if (PlacedObject* p = Placed()) p->CacheAsBitmap = vm.ToBoolean(v);
+        return true;
+    }
     if (name.size() == 9 && vm.SameName(name, "blendMode")) {
+        PlacedObject* p = Placed();
+        int blendMode = p ? std::max<int>(p->Blend, 1) : 1;
         // A mode's exact name or its number (the low byte of it); undefined and null are
         // normal; anything else leaves the mode as it is.
         if (v.IsNullish()) {
-            blendMode_ = 1;
+            blendMode = 1;
         } else if (v.IsNumber()) {
             const double n = v.AsNumber();
             if (std::isfinite(n)) {
                 const int mode = static_cast<int>(static_cast<int64_t>(std::fmod(std::trunc(n), 4294967296.0)) & 0xFF);
-                if (mode >= 1 && mode <= kBlendModeCount) blendMode_ = mode;
+                if (mode >= 1 && mode <= kBlendModeCount) blendMode = mode;
             }
         } else if (v.IsString()) {
             const std::string text = v.AsString();
             for (int i = 0; i < kBlendModeCount; ++i)
-                if (text == kBlendModes[i]) blendMode_ = i + 1;
+                if (text == kBlendModes[i]) blendMode = i + 1;
         }
+        if (p) p->Blend = static_cast<uint8_t>(blendMode);
         return true;
     }
     if (name.empty() || name[0] != '_') return false;
@@ -456,9 +482,15 @@ script::ClipObject* TimelineClip::Duplicate(script::Vm& vm, const std::string& n
     copy.Name = name;
     copy.Visible = p->Visible;
     copy.ClipDepth = p->ClipDepth;
+    copy.Blend = p->Blend;
+    copy.Filters = p->Filters;
+    copy.OpaqueBackground = p->OpaqueBackground;
+    copy.CacheAsBitmap = p->CacheAsBitmap;
     copy.Sprite = player_.NewSprite(*parent, *p->Body);
     if (!copy.Sprite) return nullptr;
     copy.Sprite->Depth = copy.Depth;
+    // what scripts drew goes with the copy
+    if (s->Drawing) copy.Sprite->Drawing = std::make_shared<ClipDrawing>(*s->Drawing);
     script::ClipObject* made = copy.Sprite->Clip;
     parent->Objects.insert_or_assign(copy.Depth, std::move(copy));
     return made;
@@ -610,6 +642,8 @@ void AddCharacter(const MoviePlayer& player, const Character& body, const Timeli
 
 void AddTimeline(const MoviePlayer& player, const TimelineState& t, const Matrix& m, Box& box, int nest) {
     if (nest > kMaxMeasureNesting) return;
+    TwipsRect drawn;
+    if (t.Drawing && t.Drawing->Bounds(drawn)) box.AddRect(drawn, m);
     for (const auto& [depth, o] : t.Objects)
         if (o.Body) AddCharacter(player, *o.Body, o.Sprite.get(), o.Ratio, m * o.Placement, box, nest + 1);
 }
@@ -694,6 +728,11 @@ bool HitCharacter(const MoviePlayer& player, const Character& body, const Timeli
 
 bool HitTimeline(const MoviePlayer& player, const TimelineState& t, const Matrix& m, PointF stage, int nest) {
     if (nest > kMaxMeasureNesting) return false;
+    if (t.Drawing && m.Determinant() != 0) {
+        const PointF local = m.Inverse().Apply(stage);
+        for (const Shape& drawn : t.Drawing->Shapes())
+            if (!drawn.Fills.empty() && ShapeHolds(drawn, local)) return true;
+    }
     for (const auto& [depth, o] : t.Objects)
         if (o.Body && o.Visible && HitCharacter(player, *o.Body, o.Sprite.get(), o.Ratio, m * o.Placement, stage, nest + 1))
             return true;

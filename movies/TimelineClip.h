@@ -86,7 +86,6 @@ private:
     std::weak_ptr<TimelineState> state_;
     bool lockRoot_ = false;           // _lockroot: _root inside this clip is the clip
     script::Value focusRect_{script::Value::Null()};  // _focusrect: null until a script sets it
-    int blendMode_ = 1;               // blendMode, as numbered: 1 normal ... 14 hardlight
     bool removed_ = false;            // taken off the display list
     int removedLevel_ = 0;            // and where it was then: its level and the names from it
     std::vector<std::string> removedPath_;

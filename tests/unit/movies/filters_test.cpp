@@ -75,7 +75,7 @@ TEST(FilterReader, PlaceObject3KeepsItsFieldsAndItsClipActions) {
     EXPECT_EQ(glow.GradientColors.size(), 2u);
     EXPECT_EQ(glow.GradientRatios, (std::vector<uint8_t>{0, 255}));
     EXPECT_EQ((std::tuple{glow.OnTop, glow.CompositeSource, glow.Passes}), (std::tuple{true, true, 2}));
-    EXPECT_EQ(movie->NotPlayed, (std::vector<std::string>{"filters", "blend modes"}));
+    EXPECT_TRUE(movie->NotPlayed.empty()) << "placements' filters and blend modes are drawn";
 
     // The handler after the filter list runs.
     kv::test::script::ScriptPlayer player(tags, 8);
@@ -124,6 +124,7 @@ TEST(FilterReader, ButtonRecordsKeepFiltersAndBlendMode) {
     EXPECT_EQ(r.BlendMode, 12);
     EXPECT_FALSE(button->UpRecords[1].Filters);
     EXPECT_FALSE(button->UpRecords[1].BlendMode);
+    EXPECT_EQ(movie.NotPlayed, (std::vector<std::string>{"filters on buttons", "blend modes on buttons"}));
 }
 
 // ---- pixels --------------------------------------------------------------------------------
