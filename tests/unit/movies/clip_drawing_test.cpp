@@ -103,4 +103,36 @@ TEST(ClipDrawing, DrawingMovesWithItsClipAndStaysBelowChildren) {
     EXPECT_EQ(b.Pixel(280, 150), kBlue);
 }
 
+TEST(ClipDrawing, BlendModesAndFiltersSetByScript) {
+    Asm a;
+    Call(a, "_root", "createEmptyMovieClip", {"under", 1});
+    Call(a, "under", "beginFill", {0x808080});
+    Rectangle(a, "under", 0, 0, 200, 200);
+    // red multiplied over grey
+    Call(a, "_root", "createEmptyMovieClip", {"m", 2});
+    Call(a, "m", "beginFill", {0xFF0000});
+    Rectangle(a, "m", 50, 50, 150, 150);
+    SetMem(a, "m", "blendMode", "multiply");
+    // a blue square with a hard black shadow 10 pixels off at 45 degrees
+    Call(a, "_root", "createEmptyMovieClip", {"s", 3});
+    Call(a, "s", "beginFill", {0x0000FF});
+    Rectangle(a, "s", 300, 50, 350, 100);
+    a.Get("s").Push({"filters"});
+    a.Push({1, 1, 0, 0, 1, 0, 45, 10, 8}).Get("flash.filters").Push({"DropShadowFilter"}).Op(kNewMethod);
+    a.Push({1}).Op(kInitArray).Op(kSetMember);
+    TraceMem(a, "m", "blendMode");
+    a.Get("s").Push({"filters"}).Op(kGetMember).Push({"length"}).Op(kGetMember).Op(kTrace);
+    ScriptPlayer p({DoAction(a), ShowFrame(), EndTag()}, 8);
+    EXPECT_EQ(p.Traces, Lines({"multiply", "1"}));
+    kv::movies::FrameRenderer r;
+    Bitmap b(550, 400);
+    r.Render(*p.Player, b, Rect{0, 0, 550, 400}, Rgba{255, 255, 255, 255});
+
+    EXPECT_EQ(b.Pixel(20, 20), 0xFF808080u);
+    EXPECT_EQ(b.Pixel(100, 100), 0xFF800000u) << "red times grey";
+    EXPECT_EQ(b.Pixel(325, 75), kBlue);
+    EXPECT_EQ(b.Pixel(355, 105), 0xFF000000u) << "the shadow";
+    EXPECT_EQ(b.Pixel(295, 45), kWhite);
+}
+
 }  // namespace
