@@ -189,7 +189,6 @@ struct FrameRenderer::Frame {
 
 void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect& area, std::optional<Rgba> background) {
     ++frame_;
-    player_ = &player;
     bitmaps_->Prune(player);
 
     const Rect box = area.Intersect(Rect{0, 0, target.Width(), target.Height()});
@@ -436,13 +435,13 @@ void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::share
     } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {
         Paint(f, Morph(ptr, *morph, o ? o->Ratio : 0), m, cx);
     } else if (const auto* text = std::get_if<Text>(&c.Body)) {
-        if (const auto* shapes = TextShapes(ptr, *text)) {
+        if (const auto* shapes = TextShapes(f.Player, ptr, *text)) {
             const Matrix tm = m * text->TextMatrix;
             for (const Shape& s : *shapes) Paint(f, s, tm, cx);
         }
     } else if (const auto* edit = std::get_if<EditText>(&c.Body)) {
         Rect box = f.ClipBox;
-        const auto* shapes = EditTextShapes(ptr, *edit, owner, &box, m);
+        const auto* shapes = EditTextShapes(f.Player, ptr, *edit, owner, &box, m);
         if (shapes && !box.IsEmpty()) {
             const Rect saved = f.ClipBox;
             f.ClipBox = box;
@@ -525,18 +524,19 @@ const Shape& FrameRenderer::Morph(const std::shared_ptr<const Character>& ptr, c
     return e.Result;
 }
 
-const std::vector<Shape>* FrameRenderer::TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text) {
+const std::vector<Shape>* FrameRenderer::TextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
+                                                     const Text& text) {
     auto& slot = prepared_[ptr.get()];
     if (slot) {
         bool current = true;
-        for (const auto& [id, font] : slot->Fonts) current = current && player_->FindCharacter(id) == font;
+        for (const auto& [id, font] : slot->Fonts) current = current && player.FindCharacter(id) == font;
         if (!current) slot.reset();
     }
     if (!slot) {
         slot = std::make_unique<Prepared>();
         slot->Owner = ptr;
         for (const TextRecord& rec : text.Records) {
-            const std::shared_ptr<const Character>& fontChar = player_->FindCharacter(rec.FontId);
+            const std::shared_ptr<const Character>& fontChar = player.FindCharacter(rec.FontId);
             slot->Fonts.emplace_back(rec.FontId, fontChar);
             const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
             if (!font || rec.Glyphs.empty()) continue;
@@ -559,18 +559,18 @@ const std::vector<Shape>* FrameRenderer::TextShapes(const std::shared_ptr<const 
     return &slot->Shapes;
 }
 
-const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<const Character>& ptr,
+const std::vector<Shape>* FrameRenderer::EditTextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
                                                         const EditText& edit, const TimelineState* owner,
                                                         Rect* clip, const Matrix& m) {
     bool html = edit.Html && !edit.HtmlText.empty();
     std::string value = html ? edit.HtmlText : edit.InitialText;
     if (!edit.VariableName.empty() && owner) {
-        if (std::optional<std::string> v = player_->Variable(*owner, edit.VariableName)) {
+        if (std::optional<std::string> v = player.Variable(*owner, edit.VariableName)) {
             value = std::move(*v);
             html = edit.Html;
         }
     }
-    const std::shared_ptr<const Character>& fontChar = edit.HasFont ? player_->FindCharacter(edit.FontId) : nullptr;
+    const std::shared_ptr<const Character>& fontChar = edit.HasFont ? player.FindCharacter(edit.FontId) : nullptr;
     const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
 
     // text fields clip to their bounds (when they stand upright: a clip box is a rectangle)
@@ -611,7 +611,7 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const std::shared_ptr<co
     }
     if (!edit.UseOutlines) return &slot->Shapes;  // device-font text is not drawn
 
-    const TextBlock block = EditTextBlock(edit, value, html, font, MovieFonts(*player_));
+    const TextBlock block = EditTextBlock(edit, value, html, font, MovieFonts(player));
     const TextLayout layout = LayOutText(block);
     // the glyphs of each colour in one shape, each run in its own font
     const size_t shown = layout.LinesShown(0, b);

@@ -79,8 +79,10 @@ private:
                         int nest);
     Bitmap& AcquireLayer(const Bitmap& target, size_t level, const Rect& area);
     void Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx);
-    const std::vector<Shape>* TextShapes(const std::shared_ptr<const Character>& ptr, const Text& text);
-    const std::vector<Shape>* EditTextShapes(const std::shared_ptr<const Character>& ptr, const EditText& edit,
+    const std::vector<Shape>* TextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
+                                         const Text& text);
+    const std::vector<Shape>* EditTextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
+                                             const EditText& edit,
                                              const TimelineState* owner, Rect* clip, const Matrix& m);
     const Shape& Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio);
     CoverageMask& AcquireMask(const Bitmap& target, size_t level);
@@ -90,7 +92,6 @@ private:
     std::vector<std::unique_ptr<CoverageMask>> maskPool_;  // masks' coverage by level, kept between frames
     std::vector<std::unique_ptr<Bitmap>> layerPool_;       // layers by level, kept between frames
     uint64_t frame_ = 0;
-    const MoviePlayer* player_ = nullptr;  // the player of the frame being drawn, for text's fonts
 
     std::unordered_map<const Character*, std::unique_ptr<Prepared>> prepared_;
     struct MorphEntry {
