@@ -288,17 +288,7 @@ void FrameRenderer::DrawObject(Frame& f, const PlacedObject& o, const TimelineSt
 
 namespace {
 
-// The target pixels a drawing can reach, as a box.
-struct PixelBox {
-    float x0 = std::numeric_limits<float>::max(), y0 = x0;
-    float x1 = -x0, y1 = -x0;
-    void Add(PointF p) {
-        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y);
-        x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
-    }
-};
-
-void AddBox(PixelBox& acc, const Matrix& m, const TwipsRect& r) {
+void AddBox(BoundsAccumulator& acc, const Matrix& m, const TwipsRect& r) {
     for (const PointF p : {PointF{static_cast<float>(r.XMin), static_cast<float>(r.YMin)},
                            PointF{static_cast<float>(r.XMax), static_cast<float>(r.YMin)},
                            PointF{static_cast<float>(r.XMin), static_cast<float>(r.YMax)},
@@ -308,7 +298,7 @@ void AddBox(PixelBox& acc, const Matrix& m, const TwipsRect& r) {
 
 // Adds the pixels what `c` (placed as `o`, with `sprite` its timeline) draws can reach.
 void ContentBox(const MoviePlayer& player, const Character& c, const PlacedObject* o, const TimelineState* sprite,
-                const Matrix& m, int nest, PixelBox& acc) {
+                const Matrix& m, int nest, BoundsAccumulator& acc) {
     if (nest > kMaxDrawNesting) return;
     if (sprite) {
         TwipsRect drawn;
@@ -358,7 +348,7 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
     // alpha and erase act on the layer they are drawn into; over the frame itself they show nothing
     if ((mode == blend::BlendMode::Alpha || mode == blend::BlendMode::Erase) && f.LayerLevel == 0) return;
     if (!o.Body || f.LayerLevel >= kMaxLayers) return;
-    PixelBox acc;
+    BoundsAccumulator acc;
     ContentBox(f.Player, *o.Body, &o, o.Sprite.get(), m, nest, acc);
     if (!(acc.x0 <= acc.x1 && acc.y0 <= acc.y1)) return;
     // Filters are sized in stage pixels: at the stage's scale on the target.
@@ -393,7 +383,7 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
 void FrameRenderer::DrawBackground(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
                                    Rgba color, int nest) {
     if (!o.Body) return;
-    PixelBox acc;
+    BoundsAccumulator acc;
     ContentBox(f.Player, *o.Body, &o, o.Sprite.get(), Matrix{}, nest, acc);
     if (!(acc.x0 <= acc.x1 && acc.y0 <= acc.y1)) return;
     color.A = 255;
