@@ -54,11 +54,10 @@ private:
             return false;
         }
         if (const auto* edit = std::get_if<EditText>(&c.Body)) return edit->UseOutlines && edit->HasFont;
-        // A bitmap draws when placed by itself; a button's up state draws neither bitmaps
-        // nor sprites (the same sprite placed by itself does draw).
+        // A bitmap draws when placed by itself, not in a button's up state (a sprite there
+        // shows its first frame).
         if (std::holds_alternative<BitmapData>(c.Body)) return !inButton;
         if (std::holds_alternative<Font>(c.Body)) return false;
-        if (inButton && std::holds_alternative<Sprite>(c.Body)) return false;
         // Buttons and sprites may hold each other: a character met again on the way down
         // counts as drawing nothing there.
         auto [memo, fresh] = memo_.try_emplace(&c, State::Visiting);

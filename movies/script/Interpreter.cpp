@@ -757,7 +757,7 @@ struct Machine {
     // A property index as GetProperty and SetProperty take it; -1 for none (NaN, out of range).
     int PropertyIndex(const Value& v) {
         const double d = vm.ToNumber(v);
-        return d >= 0 && d < kClipPropertyCount ? static_cast<int>(d) : -1;
+        return d >= 0 && d < static_cast<double>(kClipPropertyCount) ? static_cast<int>(d) : -1;
     }
 
     [[gnu::noinline]] void OpGetProperty() {

@@ -213,7 +213,7 @@ movie(d + '/blink.swf', shape(1) + tag(39, struct.pack('<HH', 2, 2) + place(1, 1
                                       tag(28, struct.pack('<H', 1)) + tag(1) + tag(0)) + place(1, 2))
 PY
 for case in "background warn" "shape draws" "mask-only warn" "sprite draws" "empty-sprite warn" \
-  "button draws" "button-sprite warn" "device-text warn"; do
+  "button draws" "button-sprite draws" "device-text warn"; do
   read -r name verdict <<<"$case"
   m=$WORK/placed/$name.swf
   "$KVPACK" inspect "$m" >"$WORK/placed.txt" || fail "$name: inspect exit status"

@@ -58,7 +58,7 @@
 #                 every frame's script moves 8 pixels right, back to 0 past 600.
 #   runaway.swf   640x480, 12 fps, 1 frame: a green stage, and a frame script that never
 #                 ends.
-#   blue.swf      640x480, 12 fps, 24 frames: a blue stage.
+#   bluestage.swf 640x480, 12 fps, 24 frames: a blue stage.
 #   player.swf    640x480, 12 fps, 36 frames on black: a player movie that, once its
 #                 variable start is "1", loads kvclip0.swf of its folder into a clip.
 # swf_tags.py MOVIE lists any movie's tags and the shapes' styles.
@@ -115,7 +115,7 @@ for scene in "${scenes[@],,}" shapes-zws; do
   echo "$(python3 "$here/swf_tags.py" --summary "$tmp/$scene.swf") 1 ${scene%-zws}.png" >>"$manifest"
 done
 
-for name in scripted runaway blue player; do
+for name in scripted runaway bluestage player; do
   python3 "$here/swf_tags.py" --write "$name" "$tmp/$name.swf"
 done
 

@@ -380,7 +380,7 @@ def runaway():
     return movie(tags_, 640, 480, 12, 1)
 
 
-def blue():
+def bluestage():
     """640x480, 12 fps, 24 frames: a blue rectangle over the whole stage."""
     tags_ = [rectangle_shape(1, 640 * 20, 480 * 20, (0x20, 0x40, 0xE0)), place(1, 1, 0, 0)]
     tags_ += [tag(1)] * 24
@@ -404,7 +404,7 @@ def player():
     return movie(tags_ + [tag(0)], 640, 480, 12, 36)
 
 
-MOVIES = {"scripted": scripted, "runaway": runaway, "blue": blue, "player": player}
+MOVIES = {"scripted": scripted, "runaway": runaway, "bluestage": bluestage, "player": player}
 
 
 def write(name, target):

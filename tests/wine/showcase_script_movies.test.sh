@@ -7,7 +7,7 @@
 #     for the movie at the area's size;
 #   - runaway.swf: a green stage whose first frame's script never ends. The show goes on
 #     (the green is on screen seconds later) and a key still ends it;
-#   - player.swf as the show's player movie, over blue.swf and scripted.swf: started with
+#   - player.swf as the show's player movie, over bluestage.swf and scripted.swf: started with
 #     start = "1", it loads the show's first movie (kvclip0.swf, the blue stage) from its
 #     folder, so blue fills the area while the player movie plays; then the show goes on
 #     through its movies to scripted.swf's orange square.
@@ -15,7 +15,7 @@ set -uo pipefail
 . "$(dirname "$0")/gui-lib.sh"
 gui_init "$@"
 MOVIES=${KV_MOVIE_FIXTURES:-}
-[ -f "$MOVIES/scripted.swf" ] && [ -f "$MOVIES/runaway.swf" ] && [ -f "$MOVIES/player.swf" ] && [ -f "$MOVIES/blue.swf" ] ||
+[ -f "$MOVIES/scripted.swf" ] && [ -f "$MOVIES/runaway.swf" ] && [ -f "$MOVIES/player.swf" ] && [ -f "$MOVIES/bluestage.swf" ] ||
   { echo "missing the scripted movie fixtures (KV_MOVIE_FIXTURES=$MOVIES)"; exit 1; }
 
 AREA=1024x768+128+128
@@ -96,7 +96,7 @@ fi
 stop_show
 
 # --- the show's player movie, told to start by the show
-scr=$(make_saver player --flash "$MOVIES/blue.swf" "$MOVIES/scripted.swf" --player-movie "$MOVIES/player.swf" \
+scr=$(make_saver player --flash "$MOVIES/bluestage.swf" "$MOVIES/scripted.swf" --player-movie "$MOVIES/player.swf" \
   --design 1024x768 --quit any) || exit 1
 if start_show "$scr"; then
   check "player: the player movie loads the show's first movie (blue fills the area)" \
