@@ -185,14 +185,36 @@ inline uint32_t Blend1(uint32_t s, uint32_t d, BlendMode mode) {
 }  // namespace
 
 void BlendRow(uint32_t* dst, const uint32_t* src, int len, BlendMode mode, const uint8_t* covers) {
-    if (mode == BlendMode::Normal || mode == BlendMode::Layer) {
+    if (mode == BlendMode::Normal || mode == BlendMode::Layer || static_cast<int>(mode) == 0) {
         if (covers)
             BlendPixelsCovers(dst, src, len, covers);
         else
             BlendPixels(dst, src, len, 255);
         return;
     }
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Screen and add four pixels at a time where every pixel is fully covered.
+    if (!covers && (mode == BlendMode::Screen || mode == BlendMode::Add)) {
+        const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+        for (; i + 4 <= len; i += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+            __m128i* at = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i d = _mm_loadu_si128(at);
+            if (mode == BlendMode::Add) {
+                _mm_storeu_si128(at, _mm_adds_epu8(s, d));
+                continue;
+            }
+            // s + d - s * d / 255, a channel at a time: s + d * (255 - s) / 255
+            const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+            const __m128i lo = _mm_add_epi16(slo, MulDiv255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, slo)));
+            const __m128i hi = _mm_add_epi16(shi, MulDiv255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, shi)));
+            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < len; ++i) {
         uint32_t s = src[i];
         if (covers) {
             if (covers[i] == 0) continue;

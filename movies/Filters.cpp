@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/Bitmap.h"
+#include "movies/Blend.h"
 #include "movies/script/CoreFilters.h"
 
 namespace kv::movies {
@@ -35,67 +37,110 @@ Box BoxFor(float width) {
 
 int ClampPasses(int passes) { return std::clamp(passes, 0, 15); }  // 0: not blurred
 
+// Pixels of one or four channels, channels interleaved.
 struct Plane {
-    int W = 0, H = 0;
+    int W = 0, H = 0, Channels = 1;
     std::vector<uint8_t> P;
     Plane() = default;
-    Plane(int w, int h) : W(w), H(h), P(static_cast<size_t>(w) * h) {}
-    uint8_t At(int x, int y) const {
+    Plane(int w, int h, int channels = 1)
+        : W(w), H(h), Channels(channels), P(static_cast<size_t>(w) * h * channels) {}
+    size_t Pitch() const { return static_cast<size_t>(W) * Channels; }
+    uint8_t At(int x, int y) const {  // of a one-channel plane; 0 outside
         return x >= 0 && y >= 0 && x < W && y < H ? P[static_cast<size_t>(y) * W + x] : 0;
     }
 };
 
 // Work space reused by the sweeps of one call.
 struct Scratch {
-    std::vector<int32_t> Line;
-    std::vector<int32_t> Sums;
+    std::vector<float> Block;
+    std::vector<float> Sums;
     std::vector<uint8_t> Out;
+    std::vector<uint8_t> Zero;
+    std::vector<uint32_t> Effect;
 };
 
+// Horizontal sweeps. Each line of each channel is one sequence; sequences are swept eight at
+// a time, side by side in a block (x major), so that their running sums advance together.
 void SweepRows(Plane& p, const Box& b, Scratch& s) {
-    const int r = b.Radius, pad = r + 2;
-    const float f = b.Fraction, inv = 1.0f / (2 * r + 1 + 2 * f);
-    s.Line.assign(static_cast<size_t>(p.W) + 2 * pad, 0);
-    for (int y = 0; y < p.H; ++y) {
-        uint8_t* row = p.P.data() + static_cast<size_t>(y) * p.W;
-        int32_t* line = s.Line.data() + pad;
-        for (int x = 0; x < p.W; ++x) line[x] = row[x];
-        int32_t inner = 0;
-        for (int k = -r; k <= r; ++k) inner += line[k];
+    constexpr int kLanes = 8;
+    const int r = b.Radius, pad = r + 2, ch = p.Channels, count = p.H * ch;
+    const float whole = 1.0f / (2 * static_cast<float>(r) + 1 + 2 * b.Fraction), edge = b.Fraction * whole;
+    const size_t stride = static_cast<size_t>(p.W) + 2 * pad;
+    uint8_t* start[kLanes];
+    for (int q0 = 0; q0 < count; q0 += kLanes) {
+        const int n = std::min(kLanes, count - q0);
+        for (int j = 0; j < n; ++j) {
+            const int q = q0 + j;
+            start[j] = p.P.data() + static_cast<size_t>(q / ch) * p.Pitch() + q % ch;
+        }
+        // The pads either side read as zero; so do the lanes past the last sequence.
+        s.Block.resize(stride * kLanes);
+        float* block = s.Block.data() + static_cast<size_t>(pad) * kLanes;
+        std::fill(s.Block.begin(), s.Block.begin() + pad * kLanes, 0.0f);
+        std::fill(s.Block.end() - pad * kLanes, s.Block.end(), 0.0f);
+        if (n < kLanes) std::fill(block, block + static_cast<size_t>(p.W) * kLanes, 0.0f);
+        for (int x = 0; x < p.W; ++x)
+            for (int j = 0; j < n; ++j) block[x * kLanes + j] = start[j][x * ch];
+        float inner[kLanes] = {};
+        for (int x = -r; x <= r; ++x)
+            for (int j = 0; j < kLanes; ++j) inner[j] += block[x * kLanes + j];
+#if defined(__SSE2__)
+        __m128 in0 = _mm_loadu_ps(inner), in1 = _mm_loadu_ps(inner + 4);
+        const __m128 kw = _mm_set1_ps(whole), ke = _mm_set1_ps(edge), half = _mm_set1_ps(0.5f),
+                     top = _mm_set1_ps(255.0f);
+#endif
         for (int x = 0; x < p.W; ++x) {
-            const float v = (static_cast<float>(inner) + f * static_cast<float>(line[x - r - 1] + line[x + r + 1])) * inv;
-            row[x] = static_cast<uint8_t>(std::min(v + 0.5f, 255.0f));
-            inner += line[x + r + 1] - line[x - r];
+            const float* before = block + (x - r - 1) * kLanes;
+            const float* after = block + (x + r + 1) * kLanes;
+            const float* leaving = block + (x - r) * kLanes;
+            alignas(16) uint8_t out[16];
+#if defined(__SSE2__)
+            const __m128 a0 = _mm_loadu_ps(after), a1 = _mm_loadu_ps(after + 4);
+            const __m128 v0 = _mm_min_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(in0, kw),
+                                                              _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(before), a0), ke)), half), top);
+            const __m128 v1 = _mm_min_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(in1, kw),
+                                                              _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(before + 4), a1), ke)), half), top);
+            const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v0), _mm_cvttps_epi32(v1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+            in0 = _mm_add_ps(in0, _mm_sub_ps(a0, _mm_loadu_ps(leaving)));
+            in1 = _mm_add_ps(in1, _mm_sub_ps(a1, _mm_loadu_ps(leaving + 4)));
+#else
+            for (int j = 0; j < kLanes; ++j) {
+                const float v = inner[j] * whole + (before[j] + after[j]) * edge + 0.5f;
+                out[j] = static_cast<uint8_t>(std::min(v, 255.0f));
+                inner[j] += after[j] - leaving[j];
+            }
+#endif
+            for (int j = 0; j < n; ++j) start[j][x * ch] = out[j];
         }
     }
 }
 
+// Vertical sweeps: every byte of a line is a column of its own, channels included.
 void SweepColumns(Plane& p, const Box& b, Scratch& s) {
-    const int r = b.Radius, w = p.W, h = p.H;
-    const float f = b.Fraction, inv = 1.0f / (2 * r + 1 + 2 * f);
-    s.Sums.assign(static_cast<size_t>(w), 0);
+    const int r = b.Radius, h = p.H;
+    const size_t w = p.Pitch();
+    const float whole = 1.0f / (2 * static_cast<float>(r) + 1 + 2 * b.Fraction), edge = b.Fraction * whole;
+    s.Sums.assign(w, 0.0f);
     s.Out.resize(p.P.size());
-    auto row = [&](int y) -> const uint8_t* {
-        return y >= 0 && y < h ? p.P.data() + static_cast<size_t>(y) * w : nullptr;
-    };
-    for (int k = -r; k <= r; ++k)
-        if (const uint8_t* src = row(k))
-            for (int x = 0; x < w; ++x) s.Sums[x] += src[x];
-    int32_t* sums = s.Sums.data();
+    s.Zero.assign(w, 0);
+    const uint8_t* zero = s.Zero.data();
+    auto row = [&](int y) -> const uint8_t* { return y >= 0 && y < h ? p.P.data() + static_cast<size_t>(y) * w : zero; };
+    float* sums = s.Sums.data();
+    for (int y = -r; y <= r; ++y) {
+        const uint8_t* src = row(y);
+        for (size_t x = 0; x < w; ++x) sums[x] += src[x];
+    }
     for (int y = 0; y < h; ++y) {
         const uint8_t* above = row(y - r - 1);
         const uint8_t* below = row(y + r + 1);
         const uint8_t* leaving = row(y - r);
         uint8_t* out = s.Out.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int32_t edges = (above ? above[x] : 0) + (below ? below[x] : 0);
-            const float v = (static_cast<float>(sums[x]) + f * static_cast<float>(edges)) * inv;
-            out[x] = static_cast<uint8_t>(std::min(v + 0.5f, 255.0f));
+        for (size_t x = 0; x < w; ++x) {
+            const float v = sums[x] * whole + static_cast<float>(above[x] + below[x]) * edge + 0.5f;
+            out[x] = static_cast<uint8_t>(static_cast<int>(std::min(v, 255.0f)));
+            sums[x] += static_cast<float>(below[x] - leaving[x]);
         }
-        if (below)
-            for (int x = 0; x < w; ++x) sums[x] += below[x];
-        if (leaving)
-            for (int x = 0; x < w; ++x) sums[x] -= leaving[x];
     }
     p.P.swap(s.Out);
 }
@@ -119,8 +164,11 @@ struct Area {
 
 Plane AlphaOf(Area& a) {
     Plane p(a.W(), a.H());
-    for (int y = 0; y < p.H; ++y)
-        for (int x = 0; x < p.W; ++x) p.P[static_cast<size_t>(y) * p.W + x] = a.Pixel(x, y)[3];
+    for (int y = 0; y < p.H; ++y) {
+        const uint8_t* px = a.Pixel(0, y);
+        uint8_t* out = p.P.data() + static_cast<size_t>(y) * p.W;
+        for (int x = 0; x < p.W; ++x) out[x] = px[4 * x + 3];
+    }
     return p;
 }
 
@@ -140,35 +188,31 @@ int Mul255(int a, int b) {
 void Composite(Area& a, const std::vector<uint32_t>& effect, bool inner, bool knockout, bool hideObject) {
     const int w = a.W(), h = a.H();
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t* px = a.Pixel(x, y);
-            const uint32_t e = effect[static_cast<size_t>(y) * w + x];
-            const int eb = e & 0xFF, eg = (e >> 8) & 0xFF, er = (e >> 16) & 0xFF, ea = e >> 24;
-            const int oa = px[3];
-            int out[4];
-            if (inner) {
-                // The effect is already limited to the object's inside.
-                if (knockout || hideObject) {
-                    out[0] = eb, out[1] = eg, out[2] = er, out[3] = ea;
-                } else {
-                    for (int c = 0; c < 4; ++c) {
-                        const int ec = c == 0 ? eb : c == 1 ? eg : c == 2 ? er : ea;
-                        out[c] = ec + Mul255(px[c], 255 - ea);
-                    }
-                }
-            } else if (knockout) {
-                const int keep = 255 - oa;
-                out[0] = Mul255(eb, keep), out[1] = Mul255(eg, keep), out[2] = Mul255(er, keep),
-                out[3] = Mul255(ea, keep);
-            } else if (hideObject) {
-                out[0] = eb, out[1] = eg, out[2] = er, out[3] = ea;
-            } else {
-                for (int c = 0; c < 4; ++c) {
-                    const int ec = c == 0 ? eb : c == 1 ? eg : c == 2 ? er : ea;
-                    out[c] = px[c] + Mul255(ec, 255 - oa);
-                }
+        uint32_t* px = reinterpret_cast<uint32_t*>(a.Pixel(0, y));
+        const uint32_t* e = effect.data() + static_cast<size_t>(y) * w;
+        if (inner) {
+            // The effect is already limited to the object's inside: alone, or over the object.
+            if (knockout || hideObject)
+                std::memcpy(px, e, static_cast<size_t>(w) * 4);
+            else
+                blend::BlendPixels(px, e, w, 255);
+        } else if (knockout) {
+            for (int x = 0; x < w; ++x) px[x] = blend::MulPixel(e[x], 255 - (px[x] >> 24));
+        } else if (hideObject) {
+            std::memcpy(px, e, static_cast<size_t>(w) * 4);
+        } else {
+            // The effect goes under the object.
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            for (; x + 4 <= w; x += 4) {
+                __m128i* d = reinterpret_cast<__m128i*>(px + x);
+                const __m128i o = _mm_loadu_si128(d);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(o, opaque), opaque)) == 0xFFFF) continue;
+                _mm_storeu_si128(d, blend::Over4(o, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x))));
             }
-            for (int c = 0; c < 4; ++c) px[c] = static_cast<uint8_t>(std::min(out[c], 255));
+#endif
+            for (; x < w; ++x) px[x] = blend::Over(px[x], e[x]);
         }
     }
 }
@@ -194,16 +238,32 @@ void Shadow(Area& a, const Filter& f, float scale, Offset off, Scratch& s) {
     Plane blurred = alpha;
     Blur(blurred, f.BlurX * scale, f.BlurY * scale, f.Passes, s);
     const int w = a.W(), h = a.H();
-    std::vector<uint32_t> effect(static_cast<size_t>(w) * h);
+    // The effect's strength, and for an outer effect its colour, for each blurred alpha.
+    uint8_t strength[256];
+    uint32_t colour[256];
+    for (int b = 0; b < 256; ++b) {
+        strength[b] = Scale255(f.Inner ? 255 - b : b, f.Strength);
+        colour[b] = Premultiplied(f.Color, strength[b]);
+    }
+    std::vector<uint32_t>& effect = s.Effect;
+    effect.resize(static_cast<size_t>(w) * h);
+    // The blurred alpha moved by the offset, one row at a time; 0 where the move leaves none.
+    std::vector<uint8_t>& moved = s.Out;
+    moved.assign(static_cast<size_t>(w), 0);
+    const int x0 = std::clamp(off.X, 0, w), x1 = std::clamp(w + off.X, 0, w);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int b = blurred.At(x - off.X, y - off.Y);
-            int v;
-            if (f.Inner)
-                v = Mul255(Scale255(255 - b, f.Strength), alpha.P[static_cast<size_t>(y) * w + x]);
-            else
-                v = Scale255(b, f.Strength);
-            effect[static_cast<size_t>(y) * w + x] = Premultiplied(f.Color, v);
+        const int sy = y - off.Y;
+        std::fill(moved.begin(), moved.end(), 0);
+        if (sy >= 0 && sy < h) {
+            const uint8_t* src = blurred.P.data() + static_cast<size_t>(sy) * w;
+            for (int x = x0; x < x1; ++x) moved[x] = src[x - off.X];
+        }
+        uint32_t* out = effect.data() + static_cast<size_t>(y) * w;
+        if (f.Inner) {
+            const uint8_t* inside = alpha.P.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = Premultiplied(f.Color, Mul255(strength[moved[x]], inside[x]));
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = colour[moved[x]];
         }
     }
     Composite(a, effect, f.Inner, f.Knockout, !f.CompositeSource);
@@ -312,20 +372,17 @@ void Bevel(Area& a, const Filter& f, float scale, Scratch& s) {
 
 void BlurAll(Area& a, const Filter& f, float scale, Scratch& s) {
     const int w = a.W(), h = a.H();
-    for (int c = 0; c < 4; ++c) {
-        Plane p(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) p.P[static_cast<size_t>(y) * w + x] = a.Pixel(x, y)[c];
-        Blur(p, f.BlurX * scale, f.BlurY * scale, f.Passes, s);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) a.Pixel(x, y)[c] = p.P[static_cast<size_t>(y) * w + x];
+    const size_t bytes = static_cast<size_t>(w) * 4;
+    Plane p(w, h, 4);
+    for (int y = 0; y < h; ++y) std::memcpy(p.P.data() + y * bytes, a.Pixel(0, y), bytes);
+    Blur(p, f.BlurX * scale, f.BlurY * scale, f.Passes, s);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* px = a.Pixel(0, y);
+        const uint8_t* src = p.P.data() + y * bytes;
+        // Rounding apart the channels may end above their alpha: keep them premultiplied.
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) px[4 * x + c] = std::min(src[4 * x + c], src[4 * x + 3]);
     }
-    // Rounding apart the channels may end above their alpha: keep them premultiplied.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* px = a.Pixel(x, y);
-            for (int c = 0; c < 3; ++c) px[c] = std::min(px[c], px[3]);
-        }
 }
 
 void Straight(const uint8_t* px, float out[4]) {  // BGRA premultiplied -> R, G, B, A straight
