@@ -247,23 +247,23 @@ void Shadow(Area& a, const Filter& f, float scale, Offset off, Scratch& s) {
     }
     std::vector<uint32_t>& effect = s.Effect;
     effect.resize(static_cast<size_t>(w) * h);
-    // The blurred alpha moved by the offset, one row at a time; 0 where the move leaves none.
-    std::vector<uint8_t>& moved = s.Out;
-    moved.assign(static_cast<size_t>(w), 0);
+    // The blurred alpha moved by the offset; 0 where the move leaves none.
     const int x0 = std::clamp(off.X, 0, w), x1 = std::clamp(w + off.X, 0, w);
     for (int y = 0; y < h; ++y) {
         const int sy = y - off.Y;
-        std::fill(moved.begin(), moved.end(), 0);
-        if (sy >= 0 && sy < h) {
-            const uint8_t* src = blurred.P.data() + static_cast<size_t>(sy) * w;
-            for (int x = x0; x < x1; ++x) moved[x] = src[x - off.X];
-        }
+        const uint8_t* src = sy >= 0 && sy < h ? blurred.P.data() + static_cast<size_t>(sy) * w - off.X : nullptr;
+        const int from = src ? x0 : w, to = src ? x1 : w;
         uint32_t* out = effect.data() + static_cast<size_t>(y) * w;
         if (f.Inner) {
             const uint8_t* inside = alpha.P.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) out[x] = Premultiplied(f.Color, Mul255(strength[moved[x]], inside[x]));
+            for (int x = 0; x < w; ++x) {
+                const int b = x >= from && x < to ? src[x] : 0;
+                out[x] = Premultiplied(f.Color, Mul255(strength[b], inside[x]));
+            }
         } else {
-            for (int x = 0; x < w; ++x) out[x] = colour[moved[x]];
+            std::fill(out, out + from, colour[0]);
+            for (int x = from; x < to; ++x) out[x] = colour[src[x]];
+            std::fill(out + std::max(from, to), out + w, colour[0]);
         }
     }
     Composite(a, effect, f.Inner, f.Knockout, !f.CompositeSource);
