@@ -309,6 +309,35 @@ expect "inspect: what the player does not run" "$(scripts_line "$WORK/sound-scri
   "1 action block, not run: call of a frame's actions, Sound"
 
 # The FreeHEP movies (vector shapes and glyph outlines in one frame), when made.
+# A scripted Flash 8 movie (swf_tags.py's "looks": what is where is told there): what its
+# scripts draw, attach, duplicate and write, and its drop shadow and multiply blend, at
+# chosen pixels of frames 1 and 2.
+python3 "$SWF_TAGS" --write looks "$WORK/looks.swf"
+for f in 1 2; do
+  check "looks frame $f" "$KVPACK" movie --movie "$WORK/looks.swf" --frame "$f" --out "$WORK/looks$f.png"
+done
+while read -r what x y want1 want2; do
+  got1=$(px "$WORK/looks1.png" "$x" "$y") got2=$(px "$WORK/looks2.png" "$x" "$y")
+  check "looks: $what at $x,$y: $got1 then $got2" [ "$got1 $got2" = "srgb($want1) srgb($want2)" ]
+done <<'PIXELS'
+drawing-api-fill 70 50 128,0,255 128,0,255
+attached-clip 170 40 255,0,0 255,0,0
+duplicated-clip 170 100 255,0,0 255,0,0
+between-the-clips 170 70 255,255,255 255,255,255
+blue-over-white 230 130 0,0,255 0,0,255
+multiply-blue-on-green 255 155 0,0,0 0,0,0
+green-square 280 180 0,255,0 0,255,0
+shadow-right-of-the-square 312 200 0,0,0 0,0,0
+shadow-below-the-square 290 213 0,0,0 0,0,0
+past-the-shadow 330 200 255,255,255 255,255,255
+first-glyph 32 245 255,255,255 0,0,0
+between-the-glyphs 44 245 255,255,255 255,255,255
+second-glyph 55 245 255,255,255 0,0,0
+PIXELS
+# The shadow's edge is blurred: grey between the shadow and the white past it.
+edge=$(px "$WORK/looks2.png" 316 200)
+check "looks: the shadow's edge is grey ($edge)" [ "$edge" != "srgb(0,0,0)" -a "$edge" != "srgb(255,255,255)" ]
+
 if [ -n "${KV_MOVIE_FIXTURES:-}" ]; then
   M=$KV_MOVIE_FIXTURES
   facts "$M/shapes.swf" "CWS (zlib), version 8" 600x600 20 1 nothing

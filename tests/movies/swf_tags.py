@@ -13,6 +13,7 @@ usage: swf_tags.py MOVIE...            the header, then the tags of the main tim
 Only the standard library: zlib and lzma for the compressed bodies.
 """
 import lzma
+import math
 import signal
 import struct
 import sys
@@ -282,18 +283,56 @@ def tag(code, body=b""):
     return struct.pack("<HI", code << 6 | 0x3F, len(body)) + body
 
 
-def rectangle_shape(shape_id, width, height, rgb):
-    """DefineShape (tag 2): a rectangle of width x height twips at the origin, one solid fill."""
-    records = BitOut().unsigned(1, 4).unsigned(0, 4)  # one fill index bit, no line styles
-    n = signed_width(0)
-    records.unsigned(0b000011, 6).unsigned(n, 5).signed(0, n).signed(0, n).unsigned(1, 1)  # move, fill 1
+def rectangle_records(x, y, width, height):
+    """Shape records of one rectangle in fill style 1, with one fill index bit and no lines."""
+    records = BitOut().unsigned(1, 4).unsigned(0, 4)
+    n = signed_width(x, y)
+    records.unsigned(0b000011, 6).unsigned(n, 5).signed(x, n).signed(y, n).unsigned(1, 1)  # move, fill 1
     for dx, dy in ((width, 0), (0, height), (-width, 0), (0, -height)):
         n = max(signed_width(dx, dy), 2)
         records.unsigned(0b11, 2).unsigned(n - 2, 4).unsigned(0, 1)  # a vertical or horizontal line
         records.unsigned(1 if dx == 0 else 0, 1).signed(dy if dx == 0 else dx, n)
     records.unsigned(0, 6)
+    return records.data()
+
+
+def rectangle_shape(shape_id, width, height, rgb):
+    """DefineShape (tag 2): a rectangle of width x height twips at the origin, one solid fill."""
     body = struct.pack("<H", shape_id) + rect_bytes(0, width, 0, height) + bytes([1, 0]) + bytes(rgb) + b"\0"
-    return tag(2, body + records.data())
+    return tag(2, body + rectangle_records(0, 0, width, height))
+
+
+def bar_font(font_id, code):
+    """DefineFont2 (tag 48) of one glyph for the character `code`: a bar from 100 to 500
+    across and 800 up from the baseline (of an em of 1024), advance 600, ascent 900."""
+    glyph = rectangle_records(100, -800, 400, 800)
+    body = struct.pack("<HBB", font_id, 0x80, 0) + bytes([3]) + b"Bar" + struct.pack("<H", 1)
+    body += struct.pack("<HH", 4, 4 + len(glyph)) + glyph + bytes([code])
+    body += struct.pack("<hHhh", 900, 124, 0, 600) + rect_bytes(100, 500, -800, 0) + struct.pack("<H", 0)
+    return tag(48, body)
+
+
+def edit_text(text_id, width, height, font_id, font_height):
+    """DefineEditText (tag 37): an empty read-only field of width x height twips in the
+    embedded font font_id, black."""
+    body = struct.pack("<H", text_id) + rect_bytes(0, width, 0, height)
+    body += bytes([0x08 | 0x04 | 0x01, 0x10 | 0x01]) + struct.pack("<HH", font_id, font_height)
+    return tag(37, body + bytes([0, 0, 0, 255]) + b"\0")
+
+
+def place3(depth, character, x, y, filters=b"", blend_mode=None):
+    """PlaceObject3 of a new character with a translation, a filter list (its bytes, the
+    count first) and a blend mode when given."""
+    extra = (0x01 if filters else 0) | (0x02 if blend_mode is not None else 0)
+    body = bytes([0x02 | 0x04, extra]) + struct.pack("<HH", depth, character) + translate_bytes(x, y)
+    return tag(70, body + filters + (bytes([blend_mode]) if blend_mode is not None else b""))
+
+
+def drop_shadow(rgba, blur, angle, distance):
+    """A filter list of one drop shadow, strength 1, low quality, the object drawn over it."""
+    fixed = lambda v: struct.pack("<i", round(v * 65536))
+    body = bytes([0]) + bytes(rgba) + fixed(blur) + fixed(blur) + fixed(angle) + fixed(distance)
+    return bytes([1]) + body + struct.pack("<H", 256) + bytes([0x20 | 1])
 
 
 def place(depth, character, x, y, name=None):
@@ -404,7 +443,52 @@ def player():
     return movie(tags_ + [tag(0)], 640, 480, 12, 36)
 
 
-MOVIES = {"scripted": scripted, "runaway": runaway, "bluestage": bluestage, "player": player}
+def call(a, target, method, *args):
+    """target.method(args...), its result dropped."""
+    a.push(*reversed(args), len(args), target).op(a.GET_VARIABLE).push(method).op(a.CALL_METHOD).op(a.POP)
+
+
+def assign(a, target, member, value):
+    a.push(target).op(a.GET_VARIABLE).push(member, value).op(a.SET_MEMBER)
+
+
+def looks():
+    """400x300, 12 fps, 2 frames on white, the Flash 8 looks and a script that places and
+    draws (pixels in stage coordinates):
+    - a 60x60 green square at 250,150 with a black drop shadow (blur 4, 8 pixels at 45
+      degrees), and a 60x60 blue square at 200,100 over it in multiply mode (the two
+      overlap on 250..260 x 150..160);
+    - frame 1's script: the clip pen (createEmptyMovieClip) draws a purple rectangle
+      20..120 x 20..80 with beginFill/lineTo/endFill; a is attachMovie of the exported
+      sprite redbox (a red 40x40 square) moved to 150,20, and b its duplicateMovieClip
+      moved to 150,80;
+    - the text field t at 20,220 (200x50, an embedded font whose only glyph "I" is a bar,
+      40 pixels high), empty until frame 2's script sets its text to "II"."""
+    a = Actions()
+    call(a, "_root", "createEmptyMovieClip", "pen", 1)
+    call(a, "pen", "beginFill", 0x8000FF, 100)
+    call(a, "pen", "moveTo", 20, 20)
+    for x, y in ((120, 20), (120, 80), (20, 80), (20, 20)):
+        call(a, "pen", "lineTo", x, y)
+    call(a, "pen", "endFill")
+    call(a, "_root", "attachMovie", "redbox", "a", 2)
+    assign(a, "a", "_x", 150)
+    assign(a, "a", "_y", 20)
+    call(a, "a", "duplicateMovieClip", "b", 3)
+    assign(a, "b", "_y", 80)
+    second = Actions()
+    assign(second, "t", "text", "II")
+    tags_ = [tag(9, bytes([0xFF, 0xFF, 0xFF])), rectangle_shape(1, 800, 800, (0xFF, 0, 0)),
+             sprite(2, 1, [place(1, 1, 0, 0), tag(1), tag(0)]), tag(56, struct.pack("<HH", 1, 2) + b"redbox\0"),
+             rectangle_shape(3, 1200, 1200, (0, 0xFF, 0)), rectangle_shape(4, 1200, 1200, (0, 0, 0xFF)),
+             bar_font(5, ord("I")), edit_text(6, 4000, 1000, 5, 800),
+             place3(6, 3, 5000, 3000, filters=drop_shadow((0, 0, 0, 255), 4, math.pi / 4, 8)),
+             place3(7, 4, 4000, 2000, blend_mode=3), place(8, 6, 400, 4400, "t"),
+             a.do_action(), tag(1), second.do_action(), tag(1), tag(0)]
+    return movie(tags_, 400, 300, 12, 2)
+
+
+MOVIES = {"scripted": scripted, "runaway": runaway, "bluestage": bluestage, "player": player, "looks": looks}
 
 
 def write(name, target):
