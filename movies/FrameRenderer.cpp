@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "common/Error.h"
 #include "movies/Blend.h"
@@ -84,28 +87,36 @@ Rect PixelBounds(const Matrix& m, const TwipsRect& r) {
 
 // ---- decoded bitmaps -------------------------------------------------------------------
 
-class FrameRenderer::Bitmaps : public BitmapSource {
+// Decoded bitmaps, by the character they come from: movies loaded beside the main one
+// number their characters alike.
+class FrameRenderer::Bitmaps {
 public:
     Bitmaps(FrameRenderer& owner, Decoder decode) : owner_(owner), decode_(std::move(decode)) {}
 
-    // Drops the bitmaps whose id is no longer bound to the character they came from.
-    void Prune(const MoviePlayer& player) {
-        player_ = &player;
+    // Drops the bitmaps whose movie is gone or whose id there no longer names them.
+    void Prune() {
         for (auto it = entries_.begin(); it != entries_.end();) {
-            if (player.FindCharacter(it->first) != it->second.Body)
-                it = entries_.erase(it);
-            else
-                ++it;
+            const std::shared_ptr<const PlayedMovie> owner = it->second.Owner.lock();
+            bool bound = false;
+            if (owner) {
+                auto at = owner->Dictionary.find(it->second.Id);
+                bound = at != owner->Dictionary.end() && at->second == it->second.Body;
+            }
+            it = bound ? std::next(it) : entries_.erase(it);
         }
     }
 
-    const Bitmap* Find(uint16_t id) const override {
-        const std::shared_ptr<const Character>& body = player_->FindCharacter(id);
-        if (!body) return nullptr;
+    // The pixels of the bitmap `id` names in `owner`'s dictionary; null when it names no
+    // bitmap or one that does not decode.
+    const Bitmap* Find(const std::shared_ptr<const PlayedMovie>& owner, uint16_t id) const {
+        if (!owner) return nullptr;
+        auto at = owner->Dictionary.find(id);
+        if (at == owner->Dictionary.end() || !at->second) return nullptr;
+        const std::shared_ptr<const Character>& body = at->second;
         const auto* data = std::get_if<BitmapData>(&body->Body);
         if (!data) return nullptr;
-        auto it = entries_.find(id);
-        if (it == entries_.end() || it->second.Body != body) {
+        auto it = entries_.find(body.get());
+        if (it == entries_.end()) {
             Entry e;
             e.Body = body;
             try {
@@ -114,8 +125,10 @@ public:
             } catch (const std::exception& error) {
                 owner_.Report(Format("Bitmap %d of the movie cannot be shown: %s", static_cast<int>(id), error.what()));
             }
-            it = entries_.insert_or_assign(id, std::move(e)).first;
+            it = entries_.emplace(body.get(), std::move(e)).first;
         }
+        it->second.Owner = owner;
+        it->second.Id = id;
         return it->second.Ok ? &it->second.Pixels : nullptr;
     }
 
@@ -126,14 +139,31 @@ public:
 private:
     struct Entry {
         std::shared_ptr<const Character> Body;
+        std::weak_ptr<const PlayedMovie> Owner;  // the movie it was last drawn from, under Id
+        uint16_t Id = 0;
         Bitmap Pixels;
         bool Ok = false;
     };
     FrameRenderer& owner_;
     Decoder decode_;
-    const MoviePlayer* player_ = nullptr;
-    mutable std::unordered_map<uint16_t, Entry> entries_;
+    mutable std::unordered_map<const Character*, Entry> entries_;
 };
+
+namespace {
+
+// Bitmap fills find their bitmaps by id in the movie being drawn.
+class SourceBitmaps : public BitmapSource {
+public:
+    SourceBitmaps(const FrameRenderer::Bitmaps& cache, const std::shared_ptr<const PlayedMovie>& source)
+        : cache_(cache), source_(source) {}
+    const Bitmap* Find(uint16_t id) const override { return cache_.Find(source_, id); }
+
+private:
+    const FrameRenderer::Bitmaps& cache_;
+    const std::shared_ptr<const PlayedMovie>& source_;
+};
+
+}  // namespace
 
 // Text laid out as solid shapes, one a colour, in the text's own space.
 struct FrameRenderer::Prepared {
@@ -185,11 +215,18 @@ struct FrameRenderer::Frame {
     size_t LayerLevel = 0;                // layers drawn into now (Target is the innermost)
     float StageScale = 0;                 // target pixels a stage twip
     int DrawsLeft = kMaxDrawsPerFrame;
+    std::shared_ptr<const PlayedMovie> Source;  // the movie whose characters are drawn
+    const std::shared_ptr<const Character>& Find(uint16_t id) const {
+        static const std::shared_ptr<const Character> none;
+        if (!Source) return none;
+        auto it = Source->Dictionary.find(id);
+        return it == Source->Dictionary.end() ? none : it->second;
+    }
 };
 
 void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect& area, std::optional<Rgba> background) {
     ++frame_;
-    bitmaps_->Prune(player);
+    bitmaps_->Prune();
 
     const Rect box = area.Intersect(Rect{0, 0, target.Width(), target.Height()});
     if (!box.IsEmpty()) {
@@ -203,11 +240,17 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
         const Placement placement = ShowAll(player.GetMovie().Stage, area);
         Frame f{target, player, placement.Stage.Intersect(box)};
         f.StageScale = placement.ToPixels.A;
-        // the main timeline's own place, colours and visibility, as scripts set them
-        const PlacedObject* self = player.Root().Self.get();
-        if (!f.ClipBox.IsEmpty() && (!self || self->Visible))
-            DrawList(f, player.Root(), self ? placement.ToPixels * self->Placement : placement.ToPixels,
-                     self ? self->Colors : ColorTransform{}, 0);
+        f.Source = player.Root().Source;
+        // each level's main timeline (the main movie's first, then the ones loaded above it)
+        // in its own place, colours and visibility, as scripts set them
+        auto level = [&](const TimelineState& t) {
+            const PlacedObject* self = t.Self.get();
+            if (!f.ClipBox.IsEmpty() && (!self || self->Visible))
+                DrawList(f, t, self ? placement.ToPixels * self->Placement : placement.ToPixels,
+                         self ? self->Colors : ColorTransform{}, 0);
+        };
+        level(player.Root());
+        for (const auto& [n, t] : player.Levels()) level(*t);
     }
 
     // what this frame did not use goes
@@ -232,6 +275,8 @@ void FrameRenderer::DrawList(Frame& f, const TimelineState& owner, const Matrix&
                              int nest) {
     const CoverageMask* outer = f.Clip;
     const size_t levelAtEntry = f.MaskLevel;
+    std::shared_ptr<const PlayedMovie> sourceAtEntry;
+    if (owner.Source && owner.Source != f.Source) sourceAtEntry = std::exchange(f.Source, owner.Source);
     struct Active {
         uint16_t Until;
         const CoverageMask* Mask;
@@ -266,6 +311,7 @@ void FrameRenderer::DrawList(Frame& f, const TimelineState& owner, const Matrix&
     }
     f.MaskLevel = levelAtEntry;
     f.Clip = outer;
+    if (sourceAtEntry) f.Source = std::move(sourceAtEntry);
 }
 
 void FrameRenderer::DrawObject(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
@@ -366,6 +412,7 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
     inner.MaskLevel = f.MaskLevel;
     inner.LayerLevel = f.LayerLevel + 1;
     inner.DrawsLeft = f.DrawsLeft;
+    inner.Source = f.Source;
     if (o.Sprite)
         DrawList(inner, *o.Sprite, m, cx, nest + 1);
     else
@@ -407,7 +454,8 @@ void FrameRenderer::Paint(Frame& f, const Shape& shape, const Matrix& m, const C
     DrawParams p;
     p.ToPixels = m;
     p.Colors = cx;
-    p.Bitmaps = bitmaps_.get();
+    const SourceBitmaps bitmaps(*bitmaps_, f.Source);
+    p.Bitmaps = &bitmaps;
     p.Clip = f.Clip;
     p.ClipBox = f.ClipBox;
     p.HighQuality = true;
@@ -440,7 +488,7 @@ void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::share
         }
     } else if (const auto* button = std::get_if<Button>(&c.Body)) {
         for (const Button::Record& r : button->UpRecords) {
-            const std::shared_ptr<const Character>& child = f.Player.FindCharacter(r.CharacterId);
+            const std::shared_ptr<const Character>& child = f.Find(r.CharacterId);
             if (child) DrawCharacter(f, *child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
         }
     } else if (const auto* sprite = std::get_if<Sprite>(&c.Body); sprite && !o) {
@@ -448,7 +496,7 @@ void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::share
         DrawFirstFrame(f, *sprite, owner, m, cx, nest + 1);
     } else if (std::holds_alternative<BitmapData>(c.Body) && o) {
         // a bitmap placed by itself: its pixels as a rectangle, one pixel 20 twips
-        const Bitmap* pixels = bitmaps_->Find(o->CharacterId);
+        const Bitmap* pixels = bitmaps_->Find(f.Source, o->CharacterId);
         if (!pixels) return;
         const float w = static_cast<float>(pixels->Width()) * 20, h = static_cast<float>(pixels->Height()) * 20;
         Shape s;
@@ -493,7 +541,7 @@ void FrameRenderer::DrawFirstFrame(Frame& f, const Sprite& sprite, const Timelin
     }
     for (const auto& [depth, p] : list) {
         if (p.Mask) continue;  // masks need the sprite's own display list: not shown here
-        const std::shared_ptr<const Character>& child = f.Player.FindCharacter(p.Id);
+        const std::shared_ptr<const Character>& child = f.Find(p.Id);
         if (!child) continue;
         PlacedObject placed;
         placed.CharacterId = p.Id;

@@ -58,8 +58,9 @@ public:
     };
     static Placement ShowAll(const TwipsRect& stage, const Rect& area);
 
+    class Bitmaps;  // the decoded bitmaps (what bitmap fills draw)
+
 private:
-    class Bitmaps;
     struct Prepared;
     struct Frame;
 

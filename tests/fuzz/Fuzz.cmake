@@ -10,7 +10,7 @@ set(KV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-reco
 file(GLOB kv_fuzz_sources CONFIGURE_DEPENDS
   ${KV_ROOT}/common/*.cpp ${KV_ROOT}/graphics/*.cpp ${KV_ROOT}/package/*.cpp ${KV_ROOT}/movies/*.cpp ${KV_ROOT}/movies/script/*.cpp ${KV_ROOT}/formats/*.cpp
   ${KV_ROOT}/showcase/core/*.cpp ${KV_ROOT}/deployer/core/*.cpp ${KV_ROOT}/authoring/*.cpp)
-add_library(kv_fuzz_code STATIC ${kv_fuzz_sources})
+add_library(kv_fuzz_code STATIC ${kv_fuzz_sources} ${KV_DEVICE_FONT_SOURCE})
 target_include_directories(kv_fuzz_code PUBLIC ${KV_ROOT})
 target_compile_options(kv_fuzz_code PUBLIC ${KV_FUZZ_FLAGS})
 target_link_options(kv_fuzz_code PUBLIC -fsanitize=address,undefined)
