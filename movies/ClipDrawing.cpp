@@ -322,6 +322,17 @@ void InstallDrawingMethods(script::Vm& vm) {
         }
         d.SetLine(l);
     });
+    // lineGradientStyle(type, colors, alphas, ratios, matrix [, spread, interpolation, focal]):
+    // the line set by lineStyle painted with a gradient from now on (its colour again when
+    // the gradient is not one); nothing without a line.
+    method("lineGradientStyle", [](script::Vm& vm, ClipDrawing& d, script::Args args) {
+        if (!d.Line()) return;
+        LineStyle l = *d.Line();
+        const std::optional<FillStyle> f = GradientFill(vm, args);
+        l.HasFill = f.has_value();
+        l.Fill = f.value_or(FillStyle{});
+        d.SetLine(l);
+    });
     method("moveTo", [](script::Vm& vm, ClipDrawing& d, script::Args args) {
         if (args.size() >= 2) d.MoveTo(PointOf(vm, args[0], args[1]));
     });

@@ -34,6 +34,7 @@ public:
     void EndFill();
     // The line later segments are stroked with; none when empty.
     void SetLine(std::optional<LineStyle> line);
+    const std::optional<LineStyle>& Line() const { return line_; }
     void MoveTo(PointF to);
     void LineTo(PointF to);
     void CurveTo(PointF control, PointF to);

@@ -84,6 +84,39 @@ TEST(ClipDrawing, FillsWithHolesLinesAndGradients) {
     EXPECT_EQ(b.Pixel(350, 340), kWhite);
 }
 
+// lineGradientStyle(type, colors, alphas, ratios, matrix) with its arguments pushed: red to
+// blue across a 256-pixel box from x 10.
+Asm& RedToBlueLine(Asm& a, const std::string& clip) {
+    a.Push({"r", 0, "h", 20, "w", 256, "y", 0, "x", 10, "matrixType", "box", 6}).Op(kInitObject);
+    a.Push({255, 0, 2}).Op(kInitArray);
+    a.Push({100, 100, 2}).Op(kInitArray);
+    a.Push({0x0000FF, 0xFF0000, 2}).Op(kInitArray);
+    return a.Push({"linear", 5}).Get(clip).Push({"lineGradientStyle"}).Op(kCallMethod).Op(kPop);
+}
+
+TEST(ClipDrawing, LineGradientStylePaintsTheLineSetBefore) {
+    Asm a;
+    Call(a, "_root", "createEmptyMovieClip", {"d", 1});
+    // without a line there is nothing to paint: this line is not drawn
+    RedToBlueLine(a, "d");
+    Call(a, "d", "moveTo", {10, 100});
+    Call(a, "d", "lineTo", {266, 100});
+    // a 10-pixel black line, then its gradient
+    Call(a, "d", "lineStyle", {10, 0x000000, 100});
+    RedToBlueLine(a, "d");
+    Call(a, "d", "moveTo", {10, 200});
+    Call(a, "d", "lineTo", {266, 200});
+    const Bitmap b = Draw(a);
+    EXPECT_EQ(b.Pixel(138, 100), kWhite);
+    const uint32_t left = b.Pixel(14, 200), right = b.Pixel(262, 200), middle = b.Pixel(138, 200);
+    EXPECT_GE((left >> 16) & 0xFF, 240u) << std::hex << left;
+    EXPECT_LE(left & 0xFF, 15u) << std::hex << left;
+    EXPECT_GE(right & 0xFF, 240u) << std::hex << right;
+    EXPECT_LE((right >> 16) & 0xFF, 15u) << std::hex << right;
+    EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xFF), 128, 6) << std::hex << middle;
+    EXPECT_EQ((middle >> 8) & 0xFF, 0u) << "no black left of the line's own colour";
+}
+
 TEST(ClipDrawing, DrawingMovesWithItsClipAndStaysBelowChildren) {
     Asm a;
     Call(a, "_root", "createEmptyMovieClip", {"d", 1});
