@@ -489,9 +489,23 @@ void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::share
     } else if (const auto* button = std::get_if<Button>(&c.Body)) {
         for (const Button::Record& r : button->UpRecords) {
             const std::shared_ptr<const Character>& child = f.Find(r.CharacterId);
-            if (child) DrawCharacter(f, *child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
+            if (!child) continue;
+            const uint8_t mode = r.BlendMode.value_or(0);
+            if (!f.MaskTarget && owner &&
+                ((mode >= static_cast<uint8_t>(blend::BlendMode::Layer) && mode <= blend::kBlendModeCount) ||
+                 (r.Filters && !r.Filters->empty()))) {
+                // a state drawn by itself into a layer, as a placed object with that look is
+                PlacedObject state;
+                state.CharacterId = r.CharacterId;
+                state.Body = child;
+                state.Blend = mode;
+                state.Filters = r.Filters;
+                DrawLayered(f, state, *owner, m * r.Placement, cx * r.Colors, nest + 1);
+                continue;
+            }
+            DrawCharacter(f, *child, child, nullptr, owner, m * r.Placement, cx * r.Colors, nest + 1);
         }
-    } else if (const auto* sprite = std::get_if<Sprite>(&c.Body); sprite && !o) {
+    } else if (const auto* sprite = std::get_if<Sprite>(&c.Body); sprite && (!o || !o->Sprite)) {
         // A sprite in a button's state has no timeline of its own: its first frame is shown.
         DrawFirstFrame(f, *sprite, owner, m, cx, nest + 1);
     } else if (std::holds_alternative<BitmapData>(c.Body) && o) {

@@ -617,11 +617,8 @@ private:
             r.Placement = in.ReadMatrix();
             if (second) {
                 r.Colors = in.ReadColorTransform(true);
-                // a button's states are drawn without their filters and blend modes
                 if (flags & 0x10) r.Filters = ReadFilters(in);
                 if (flags & 0x20) r.BlendMode = ReadBlendMode(in);
-                if (r.Filters && !r.Filters->empty()) NotPlayed("filters on buttons");
-                if (r.BlendMode && *r.BlendMode > 1) NotPlayed("blend modes on buttons");
             }
             if (flags & 0x01) button.UpRecords.push_back(r);
         }

@@ -10,6 +10,7 @@
 #include "SwfWriter.h"
 #include "graphics/Bitmap.h"
 #include "movies/Filters.h"
+#include "movies/FrameRenderer.h"
 #include "movies/Movie.h"
 #include "movies/script/Vm.h"
 
@@ -124,7 +125,38 @@ TEST(FilterReader, ButtonRecordsKeepFiltersAndBlendMode) {
     EXPECT_EQ(r.BlendMode, 12);
     EXPECT_FALSE(button->UpRecords[1].Filters);
     EXPECT_FALSE(button->UpRecords[1].BlendMode);
-    EXPECT_EQ(movie.NotPlayed, (std::vector<std::string>{"filters on buttons", "blend modes on buttons"}));
+    EXPECT_TRUE(movie.NotPlayed.empty()) << "button states are drawn with their filters and blend modes";
+}
+
+TEST(FilterPixels, ButtonStatesDrawnWithTheirShadowAndBlendMode) {
+    // a 100-pixel blue square under two buttons: one whose state (a 100-pixel red square)
+    // casts a green shadow 20 pixels to the right, one whose red state is drawn in
+    // difference mode over the blue
+    auto button = [](uint16_t id, const Bytes& looks, uint8_t lookFlags) {
+        swf::BitWriter b;
+        b.U16(id).U8(0).U16(0);
+        b.U8(0x01 | lookFlags).U16(1).U16(1).Translate(0, 0).ColorTransform({}, {});
+        b.Append(looks);
+        return swf::Tag(swf::kDefineButton2, b.U8(0).Data());
+    };
+    const Bytes shadow = swf::FilterList({swf::DropShadowFilter({0, 255, 0, 255}, 0, 0, 0, 20, 1, 0x20 | 1)});
+    const std::vector<Bytes> tags = {
+        swf::Square(1, swf::Solid({255, 0, 0, 255})),
+        swf::Square(2, swf::Solid({0, 0, 255, 255})),
+        button(3, shadow, 0x10),
+        button(4, swf::BitWriter().U8(7).Data(), 0x20),
+        swf::Place({.Depth = 1, .Id = 2, .Matrix = swf::BitWriter().Translate(6000, 0).Data()}),
+        swf::Place({.Depth = 2, .Id = 3}),
+        swf::Place({.Depth = 3, .Id = 4, .Matrix = swf::BitWriter().Translate(6000, 0).Data()}),
+        swf::ShowFrame(), swf::EndTag()};
+    kv::test::script::ScriptPlayer player(tags, 8);
+    kv::movies::FrameRenderer renderer;
+    Bitmap b(550, 400);
+    renderer.Render(*player.Player, b, Rect{0, 0, 550, 400}, Rgba{255, 255, 255, 255});
+    EXPECT_EQ(b.Pixel(50, 50), 0xFFFF0000u) << "the state over its shadow";
+    EXPECT_EQ(b.Pixel(110, 50), 0xFF00FF00u) << "the shadow past the state";
+    EXPECT_EQ(b.Pixel(130, 50), 0xFFFFFFFFu) << "past the shadow";
+    EXPECT_EQ(b.Pixel(350, 50), 0xFFFF00FFu) << "red differing from blue";
 }
 
 // ---- pixels --------------------------------------------------------------------------------
