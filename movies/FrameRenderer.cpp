@@ -11,6 +11,7 @@
 #include "common/Error.h"
 #include "movies/Blend.h"
 #include "movies/ClipDrawing.h"
+#include "movies/DeviceFont.h"
 #include "movies/MovieBitmaps.h"
 #include "movies/TextLayout.h"
 
@@ -592,16 +593,28 @@ const std::vector<Shape>* FrameRenderer::TextShapes(const MoviePlayer& player, c
             slot->Fonts.emplace_back(rec.FontId, fontChar);
             const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
             if (!font || rec.Glyphs.empty()) continue;
+            // A font of no outlines names a device font: its characters are drawn in ours.
+            const bool device = std::all_of(font->Glyphs.begin(), font->Glyphs.end(),
+                                            [](const Shape& g) { return g.Paths.empty(); });
+            const Font& face = device ? DeviceFont() : *font;
+            std::unordered_map<uint16_t, uint32_t> deviceGlyph;
+            if (device)
+                for (size_t i = 0; i < face.Codes.size(); ++i) deviceGlyph.emplace(face.Codes[i], static_cast<uint32_t>(i));
             // records of one colour share one shape
             if (slot->Shapes.empty() || !(slot->Shapes.back().Fills[0].Color == rec.Color))
                 slot->Shapes.push_back(SolidShape(rec.Color));
             Shape& s = slot->Shapes.back();
             BoundsAccumulator bounds;
             bounds.Add(s.Bounds);
-            const float k = rec.Height / (font->EmSize > 0 ? font->EmSize : 1024);
+            const float k = rec.Height / (face.EmSize > 0 ? face.EmSize : 1024);
             float x = rec.X;
             for (const TextRecord::Glyph& g : rec.Glyphs) {
-                if (g.Index < font->Glyphs.size()) AppendGlyph(s, bounds, font->Glyphs[g.Index], k, x, rec.Y);
+                if (!device) {
+                    if (g.Index < font->Glyphs.size()) AppendGlyph(s, bounds, font->Glyphs[g.Index], k, x, rec.Y);
+                } else if (g.Index < font->Codes.size()) {
+                    if (auto it = deviceGlyph.find(font->Codes[g.Index]); it != deviceGlyph.end())
+                        AppendGlyph(s, bounds, face.Glyphs[it->second], k, x, rec.Y);
+                }
                 x += g.Advance;
             }
             s.Bounds = bounds.Rect();

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "graphics/Bitmap.h"
 #include "movies/DeviceFont.h"
+#include "movies/FrameRenderer.h"
+#include "tests/unit/movies/ScriptFixtures.h"
 
 namespace {
 
@@ -41,6 +44,40 @@ TEST(DeviceFont, HoldsTheLatinCharactersWithOutlinesAndMetrics) {
     EXPECT_LT(h.YMin, -0.6f * 20480);
     // proportional: an M is wider than an i
     EXPECT_GT(f.Advances[static_cast<size_t>(GlyphOf(f, u'M'))], 2 * f.Advances[static_cast<size_t>(GlyphOf(f, u'i'))]);
+}
+
+// Static text in a font of no outlines (DefineFont of empty glyphs coded "H" and "I" by
+// DefineFontInfo): its characters are drawn in the device font, where the record puts them.
+TEST(DeviceFont, DrawsStaticTextOfAFontWithoutOutlines) {
+    namespace swf = kv::test::swf;
+    const swf::Bytes empty = swf::BitWriter().U8(0x10).U8(0).Data();
+    const swf::Bytes font = swf::BitWriter().U16(1).U16(4).U16(static_cast<uint32_t>(4 + empty.size()))
+                                .Append(empty).Append(empty).Data();
+    const swf::Bytes info = swf::BitWriter().U16(1).U8(4).Append({'_', 's', 'a', 'n'}).U8(0).U8('H').U8('I').Data();
+    // "HI", 40 pixels high, its baseline at y 50 from x 20, 30 pixels a character
+    swf::BitWriter text;
+    text.U16(2).Rect(0, 2000, -1000, 400).Matrix(1, 0, 0, 1, 0, 0).U8(1).U8(12);
+    text.U8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).U16(1).Rgb({0, 0, 0}).U16(400).U16(1000).U16(800);
+    text.U8(2).Bits(0, 1).SignedBits(600, 12).Bits(1, 1).SignedBits(600, 12);
+    text.U8(0);
+    kv::test::script::ScriptPlayer player({swf::Tag(swf::kDefineFont, font), swf::Tag(swf::kDefineFontInfo, info),
+                                           swf::Tag(swf::kDefineText, text.Data()),
+                                           swf::Place({.Depth = 1, .Id = 2}), swf::ShowFrame(), swf::EndTag()},
+                                          8);
+    kv::movies::FrameRenderer renderer;
+    kv::Bitmap b(550, 400);  // the stage, a pixel a pixel
+    renderer.Render(*player.Player, b, kv::Rect{0, 0, 550, 400}, kv::movies::Rgba{255, 255, 255, 255});
+    int inH = 0, inI = 0, outside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 550; ++x) {
+            if ((b.Pixel(x, y) & 0xFF) > 128) continue;  // light
+            if (y >= 18 && y <= 50 && x >= 20 && x < 50) ++inH;
+            else if (y >= 18 && y <= 50 && x >= 50 && x < 62) ++inI;
+            else ++outside;
+        }
+    EXPECT_GT(inH, 200) << "two stems and a bar";
+    EXPECT_GT(inI, 80) << "one stem";
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
