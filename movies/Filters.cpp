@@ -245,10 +245,34 @@ void Shadow(Area& a, const Filter& f, float scale, Offset off, Scratch& s) {
         strength[b] = Scale255(f.Inner ? 255 - b : b, f.Strength);
         colour[b] = Premultiplied(f.Color, strength[b]);
     }
-    std::vector<uint32_t>& effect = s.Effect;
-    effect.resize(static_cast<size_t>(w) * h);
     // The blurred alpha moved by the offset; 0 where the move leaves none.
     const int x0 = std::clamp(off.X, 0, w), x1 = std::clamp(w + off.X, 0, w);
+    if (!f.Inner && !f.Knockout && f.CompositeSource) {
+        // The usual shadow or glow, under the object: put together row by row, no effect plane.
+        for (int y = 0; y < h; ++y) {
+            const int sy = y - off.Y;
+            const uint8_t* src = sy >= 0 && sy < h ? blurred.P.data() + static_cast<size_t>(sy) * w - off.X : nullptr;
+            const int from = src ? x0 : w, to = src ? x1 : w;
+            uint32_t* px = reinterpret_cast<uint32_t*>(a.Pixel(0, y));
+            auto under = [&](int x) { return x >= from && x < to ? colour[src[x]] : colour[0]; };
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            for (; x + 4 <= w; x += 4) {
+                __m128i* d = reinterpret_cast<__m128i*>(px + x);
+                const __m128i o = _mm_loadu_si128(d);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(o, opaque), opaque)) == 0xFFFF) continue;
+                const __m128i e = _mm_set_epi32(static_cast<int>(under(x + 3)), static_cast<int>(under(x + 2)),
+                                                static_cast<int>(under(x + 1)), static_cast<int>(under(x)));
+                _mm_storeu_si128(d, blend::Over4(o, e));
+            }
+#endif
+            for (; x < w; ++x) px[x] = blend::Over(px[x], under(x));
+        }
+        return;
+    }
+    std::vector<uint32_t>& effect = s.Effect;
+    effect.resize(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         const int sy = y - off.Y;
         const uint8_t* src = sy >= 0 && sy < h ? blurred.P.data() + static_cast<size_t>(sy) * w - off.X : nullptr;
