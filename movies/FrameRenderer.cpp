@@ -674,9 +674,17 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const MoviePlayer& playe
         box.Paths.push_back(std::move(p));
         slot->Shapes.push_back(std::move(box));
     }
-    if (!edit.UseOutlines) return &slot->Shapes;  // device-font text is not drawn
-
-    const TextBlock block = EditTextBlock(edit, value, html, font, MovieFonts(player));
+    // Text in fonts the movie does not embed is drawn in the device font; a field that asks
+    // for embedded outlines its movie lacks shows none.
+    FontFinder fonts = MovieFonts(player);
+    if (!edit.UseOutlines) {
+        font = &DeviceFont();
+        fonts = [movieFonts = std::move(fonts)](const std::string& face, bool bold, bool italic) {
+            const Font* f = movieFonts(face, bold, italic);
+            return f ? f : &DeviceFont();
+        };
+    }
+    const TextBlock block = EditTextBlock(edit, value, html, font, fonts);
     const TextLayout layout = LayOutText(block);
     // the glyphs of each colour in one shape, each run in its own font
     const size_t shown = layout.LinesShown(0, b);
