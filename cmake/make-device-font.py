@@ -76,10 +76,12 @@ class RecordPen(BasePen):
         if self.first:
             self.out.u(1, 1)
             self.first = False
-        self.at = (x, y)
+        self.at = self.start = (x, y)
 
     def _lineTo(self, p):
-        x, y = self.point(p)
+        self.line_to(*self.point(p))
+
+    def line_to(self, x, y):
         dx, dy = x - self.at[0], y - self.at[1]
         if dx == 0 and dy == 0:
             return
@@ -108,7 +110,11 @@ class RecordPen(BasePen):
         raise SystemExit("the font has cubic outlines: give a TrueType font")
 
     def _closePath(self):
-        pass
+        # TrueType contours close themselves; the movie's must be closed by an edge
+        self.line_to(*self.start)
+
+    def _endPath(self):
+        self.line_to(*self.start)
 
     def records(self):
         self.out.u(0, 6)  # end of shape

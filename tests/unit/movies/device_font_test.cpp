@@ -42,6 +42,13 @@ TEST(DeviceFont, HoldsTheLatinCharactersWithOutlinesAndMetrics) {
     const auto& h = f.Glyphs[static_cast<size_t>(GlyphOf(f, u'H'))].Bounds;
     EXPECT_EQ(h.YMax, 0);
     EXPECT_LT(h.YMin, -0.6f * 20480);
+    // every contour closes on itself (an open one would leak its fill along the row)
+    for (size_t g = 0; g < f.Glyphs.size(); ++g)
+        for (const auto& path : f.Glyphs[g].Paths) {
+            ASSERT_FALSE(path.Edges.empty());
+            EXPECT_EQ(path.Edges.back().To.X, path.Start.X) << "glyph of U+" << std::hex << f.Codes[g];
+            EXPECT_EQ(path.Edges.back().To.Y, path.Start.Y) << "glyph of U+" << std::hex << f.Codes[g];
+        }
     // proportional: an M is wider than an i
     EXPECT_GT(f.Advances[static_cast<size_t>(GlyphOf(f, u'M'))], 2 * f.Advances[static_cast<size_t>(GlyphOf(f, u'i'))]);
 }
