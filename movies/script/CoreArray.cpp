@@ -50,8 +50,10 @@ public:
     }
     bool Valid() const { return array_ || other_; }
     std::vector<Value>& Items() { return array_ ? array_->Elements : loaded_; }
-    // Writes a changed vector back to an object that is no array.
+    // Finishes a change: an array holds an element at every index of its vector again; an
+    // object that is no array gets the vector written back.
     void Store() {
+        if (array_) array_->Settle();
         if (!other_) return;
         for (size_t i = 0; i < loaded_.size(); ++i) other_->Set(vm_, std::to_string(i), loaded_[i]);
         for (size_t i = loaded_.size(); i < oldLength_; ++i) other_->Delete(vm_, std::to_string(i));
@@ -252,18 +254,20 @@ Value SortOn(Vm& vm, const Value& self, Args args) {
     });
 }
 
-// The elements a constructor call makes: one number gives that many undefined elements
-// (a negative or fractional count is taken as 32 bits, a negative one as none); anything
-// else gives the arguments.
-std::vector<Value> ConstructorElements(Vm& vm, Args args) {
+// Fills a new array as the constructor's arguments say: one number gives that length
+// with no elements in it (taken as a 32-bit integer: a negative length is kept as it
+// is); anything else gives the arguments as elements.
+void Construct(Vm& vm, ArrayObject* a, Args args) {
     if (args.size() == 1 && args[0].IsNumber()) {
         const int32_t n = vm.ToInt32(args[0]);
-        const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
-        vm.CheckArray(count);
-        vm.CountActions(count);
-        return std::vector<Value>(count);
+        if (n > 0) {
+            vm.CheckArray(static_cast<size_t>(n));
+            vm.CountActions(static_cast<uint64_t>(n));
+        }
+        a->SetLength(vm, n);
+        return;
     }
-    return std::vector<Value>(args.begin(), args.end());
+    a->Elements.assign(args.begin(), args.end());
 }
 
 }  // namespace
@@ -272,12 +276,15 @@ void InstallArray(Vm& vm) {
     Object* proto = vm.New<Object>(vm.Protos.Object);
     vm.Protos.Array = proto;
     FunctionObject* ctor = vm.NewClass(
-        [](Vm& vm, const Value&, Args args) -> Value { return Value(vm.NewArray(ConstructorElements(vm, args))); },
+        [](Vm& vm, const Value&, Args args) -> Value {
+            ArrayObject* a = vm.NewArray();
+            Construct(vm, a, args);
+            return Value(a);
+        },
         proto);
     ctor->NativeConstruct = [](Vm& vm, Object* p, Args args) -> Object* {
-        std::vector<Value> items = ConstructorElements(vm, args);
         ArrayObject* a = vm.New<ArrayObject>(p);
-        a->Elements = std::move(items);
+        Construct(vm, a, args);
         return a;
     };
     vm.Global->Define(vm, "Array", Value(ctor));

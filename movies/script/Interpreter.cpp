@@ -1484,7 +1484,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                         const double d = name.AsNumber();
                         // (an addProperty on the array may stand in for an element)
                         if (d >= 0 && d < static_cast<double>(arr->Elements.size()) && d == std::floor(d) &&
-                            arr->Properties().empty()) {
+                            arr->Properties().empty() && !arr->IsHole(static_cast<size_t>(d))) {
                             Push(arr->Elements[static_cast<size_t>(d)]);
                             break;
                         }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -42,6 +43,16 @@ std::string NumberToString(double n) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::general, 15);
     std::string s(buf, r.ptr);
+    if (std::fabs(n) > 1e308 && std::isinf(std::strtod(s.c_str(), nullptr))) {
+        // Rounded up past the largest double, the text would read back as Infinity: the
+        // digits are cut instead ("1.79769313486231e+308" for the largest number).
+        auto e = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific, 20);
+        const std::string exact(buf, e.ptr);  // "[-]d.dddd...e+308"
+        std::string cut = exact.substr(0, n < 0 ? 17 : 16);  // "d." and 14 digits
+        while (cut.back() == '0') cut.pop_back();
+        if (cut.back() == '.') cut.pop_back();
+        s = cut + exact.substr(exact.find('e'));
+    }
     const size_t e = s.find('e');
     if (e != std::string::npos) {
         // "1e+05" -> "1e+5", "1.5e-07" -> "1.5e-7"

@@ -440,40 +440,109 @@ void Tracer::Mark(Object* o) {
 
 // ---- arrays ------------------------------------------------------------------------------
 
+namespace {
+
+// A name of digits, with a '-' before them or not, counts against an array's length:
+// its number modulo 2^32 (read digit by digit, as the player reads it), as a 32-bit
+// integer. False for other names.
+bool NumberedName(std::string_view name, int32_t& out) {
+    const size_t start = !name.empty() && name[0] == '-' ? 1 : 0;
+    if (start == name.size()) return false;
+    uint32_t n = 0;
+    for (size_t i = start; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        n = n * 10u + static_cast<uint32_t>(name[i] - '0');
+    }
+    out = static_cast<int32_t>(start ? 0u - n : n);
+    return true;
+}
+
+// The length after an element is written at `index`: one past it when it is at or past
+// the old length, wrapping as 32-bit integers do.
+int32_t LengthAfterWrite(int32_t length, int32_t index) {
+    if (index < length) return length;
+    return static_cast<int32_t>(static_cast<uint32_t>(index) + 1u);
+}
+
+}  // namespace
+
+void ArrayObject::TrimHoles() {
+    // Code that shortened Elements itself leaves flags past its end.
+    if (Holes.size() > Elements.size()) Holes.resize(Elements.size());
+}
+
 bool ArrayObject::GetSpecial(Vm& vm, std::string_view name, Value& out) {
     // A property made with addProperty takes the place of the element or length it names.
     if (!Properties().empty())
         if (Property* p = FindOwn(vm, name); p && p->Virtual) return false;
     if (name == "length") {
-        out = Value(static_cast<double>(Elements.size()));
+        out = Value(static_cast<double>(Length()));
         return true;
     }
     const int64_t i = ArrayIndex(name);
-    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) {
+    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size() && !IsHole(static_cast<size_t>(i))) {
         out = Elements[static_cast<size_t>(i)];
         return true;
     }
     return false;
 }
 
+void ArrayObject::SetLength(Vm& vm, int32_t n) {
+    const int32_t old = Length();
+    if (n < old) {
+        const int64_t from = std::max<int32_t>(n, 0);
+        if (static_cast<int64_t>(Elements.size()) > from) {
+            Elements.resize(static_cast<size_t>(from));
+            TrimHoles();
+        }
+        // Numbered members kept as properties, in the removed range.
+        std::vector<Str> gone;
+        for (const Property& p : Properties()) {
+            const int64_t i = ArrayIndex(p.Name.Text());
+            if (i >= from && i < old) gone.push_back(p.Name);
+        }
+        for (const Str& name : gone) Object::Delete(vm, name.Text());
+    }
+    if (n >= 0 && static_cast<size_t>(n) <= vm.Limit.ArrayLength) {
+        // Within what the vector may hold: it takes the length, new indices as holes.
+        const size_t size = Elements.size();
+        if (static_cast<size_t>(n) > size) {
+            Elements.resize(static_cast<size_t>(n));
+            Holes.resize(size, false);
+            Holes.resize(static_cast<size_t>(n), true);
+        }
+        oddLength_ = false;
+    } else {
+        oddLength_ = true;
+        length_ = n;
+    }
+}
+
 bool ArrayObject::SetSpecial(Vm& vm, std::string_view name, const Value& v) {
     if (name == "length") {
-        const double n = vm.ToNumber(v);
-        if (!(n >= 0)) return true;
-        Resize(vm, static_cast<size_t>(std::min(n, 4294967295.0)));
+        SetLength(vm, vm.ToInt32(v));
         return true;
     }
+    int32_t number = 0;
+    if (!NumberedName(name, number)) return false;
+    const int32_t length = LengthAfterWrite(Length(), number);
+    if (length != Length()) SetLength(vm, length);
     const int64_t i = ArrayIndex(name);
-    if (i < 0) return false;
-    if (static_cast<uint64_t>(i) >= Elements.size()) Resize(vm, static_cast<size_t>(i) + 1);
-    Elements[static_cast<size_t>(i)] = v;
+    if (i < 0 || static_cast<uint64_t>(i) >= Elements.size()) return false;  // kept as a property
+    const auto at = static_cast<size_t>(i);
+    Elements[at] = v;
+    if (at < Holes.size()) Holes[at] = false;
     return true;
 }
 
 bool ArrayObject::Delete(Vm& vm, std::string_view name) {
     const int64_t i = ArrayIndex(name);
     if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) {
-        Elements[static_cast<size_t>(i)] = Value();
+        const auto at = static_cast<size_t>(i);
+        if (IsHole(at)) return Object::Delete(vm, name);
+        Elements[at] = Value();
+        if (Holes.size() < Elements.size()) Holes.resize(Elements.size(), false);
+        Holes[at] = true;
         return true;
     }
     return Object::Delete(vm, name);
@@ -481,14 +550,15 @@ bool ArrayObject::Delete(Vm& vm, std::string_view name) {
 
 bool ArrayObject::HasOwn(Vm& vm, std::string_view name) {
     const int64_t i = ArrayIndex(name);
-    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size()) return true;
+    if (i >= 0 && static_cast<uint64_t>(i) < Elements.size() && !IsHole(static_cast<size_t>(i))) return true;
     if (name == "length") return true;
     return Object::HasOwn(vm, name);
 }
 
 void ArrayObject::OwnKeys(Vm& vm, std::vector<Str>& out) {
     Object::OwnKeys(vm, out);
-    for (size_t i = Elements.size(); i-- > 0;) out.push_back(Str(std::to_string(i)));
+    for (size_t i = Elements.size(); i-- > 0;)
+        if (!IsHole(i)) out.push_back(Str(std::to_string(i)));
 }
 
 void ArrayObject::Trace(Tracer& t) {
@@ -499,6 +569,8 @@ void ArrayObject::Trace(Tracer& t) {
 void ArrayObject::Resize(Vm& vm, size_t n) {
     vm.CheckArray(n);
     Elements.resize(n);
+    oddLength_ = false;
+    TrimHoles();
 }
 
 bool BoxedObject::GetSpecial(Vm& vm, std::string_view name, Value& out) {

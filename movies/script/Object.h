@@ -193,10 +193,30 @@ private:
 };
 
 // An array: elements in a vector; "length" and numeric names map onto it.
+//
+// An index may hold no element (a hole: new Array(5), delete a[1], a write past the end):
+// it reads through to the prototypes and is neither own nor listed. Indices past what the
+// vector may hold are ordinary properties. The length is a 32-bit integer: writing a
+// numbered member at or past it makes it that number plus one (wrapping past 2^31, as
+// the player's does), and a smaller length removes the elements from there on; a length
+// that is negative or past the vector is kept apart from it.
 class ArrayObject : public Object {
 public:
     using Object::Object;
     std::vector<Value> Elements;
+    // Which indices below Elements.size() are holes; empty while none is. Indices past its
+    // end hold elements (code that works on Elements alone never makes holes).
+    std::vector<bool> Holes;
+    bool IsHole(size_t i) const { return i < Holes.size() && Holes[i]; }
+    int32_t Length() const { return oddLength_ ? length_ : static_cast<int32_t>(Elements.size()); }
+    // Sets the length as a script does: elements from max(n, 0) up to the old length go.
+    void SetLength(Vm& vm, int32_t n);
+    // After a method rewrote Elements as a whole: every index holds an element again and
+    // the length is the vector's.
+    void Settle() {
+        Holes.clear();
+        oddLength_ = false;
+    }
 
     bool GetSpecial(Vm& vm, std::string_view name, Value& out) override;
     bool SetSpecial(Vm& vm, std::string_view name, const Value& v) override;
@@ -207,6 +227,11 @@ public:
     // Sets the length (elements past it go; new ones are undefined). Checked against the
     // machine's limit.
     void Resize(Vm& vm, size_t n);
+
+private:
+    void TrimHoles();
+    bool oddLength_ = false;  // the length is length_ rather than Elements.size()
+    int32_t length_ = 0;
 };
 
 // new Number(…), new String(…), new Boolean(…).

@@ -33,6 +33,7 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
     InstallGeom(*this);
     InstallExternalInterface(*this);  // into the flash package InstallGeom made
     InstallLoader(*this);
+    InstallContextMenu(*this);
     BeginRun();
 }
 

@@ -248,6 +248,7 @@ void InstallLoadVars(Vm& vm);
 void InstallSystem(Vm& vm);             // System.capabilities, Stage, Key, Mouse
 void InstallMovieClip(Vm& vm);
 void InstallExternalInterface(Vm& vm);  // flash.external.ExternalInterface
+void InstallContextMenu(Vm& vm);        // ContextMenu, ContextMenuItem
 void InstallGeom(Vm& vm);               // flash.geom and flash.display.BitmapData (version 8 on)
 void InstallLoader(Vm& vm);             // MovieClipLoader, MovieClip's loading methods
 

@@ -54,6 +54,13 @@ public:
     std::string Text(const Value& v) { return vm.ToString(v).Text(); }
 };
 
+// The names for..in lists of an object's own members, in its order.
+std::vector<std::string> Keys(Vm& vm, const Value& v) {
+    std::vector<Str> keys;
+    if (Object* o = v.AsObject()) o->OwnKeys(vm, keys);
+    return std::vector<std::string>(keys.begin(), keys.end());
+}
+
 class CoreObjects : public ::testing::Test {
 protected:
     Machine m{8};
@@ -71,7 +78,10 @@ TEST(NumberFormat, NumbersPrintWithFifteenDigits) {
         {0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
         {123456789012345, "123456789012345"}, {1e15, "1e+15"}, {1e21, "1e+21"}, {1.5e-7, "1.5e-7"},
         {0.0001, "0.0001"}, {0.00001, "1e-5"}, {-2.2222222222222222e16, "-2.22222222222222e+16"},
-        {4.94065645841247e-324, "4.94065645841247e-324"}, {1.7976931348623157e308, "1.79769313486232e+308"},  // rounded (the player prints ...231)
+        {4.94065645841247e-324, "4.94065645841247e-324"},
+        // The largest numbers are cut rather than rounded up past what reads back as a number.
+        {1.7976931348623157e308, "1.79769313486231e+308"}, {-1.7976931348623157e308, "-1.79769313486231e+308"},
+        {1.7976931348623e308, "1.7976931348623e+308"}, {1.79769313486e308, "1.79769313486e+308"},
         {kNaN, "NaN"}, {kInf, "Infinity"}, {-kInf, "-Infinity"}, {1e100, "1e+100"}, {2147483647.9, "2147483647.9"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberToString(c.n), c.text) << c.n;
@@ -357,7 +367,7 @@ TEST_F(CoreObjects, ArrayConstructor) {
         double length;
     } cases[] = {
         {{}, "", 0}, {{5}, "undefined,undefined,undefined,undefined,undefined", 5}, {{"3"}, "3", 1},
-        {{-1}, "", 0}, {{Value()}, "undefined", 1}, {{Value::Null()}, "null", 1},
+        {{-1}, "", -1}, {{Value()}, "undefined", 1}, {{Value::Null()}, "null", 1},
         {{1, 2, true, 4, 5}, "1,2,true,4,5", 5}, {{2.7}, "undefined,undefined", 2},
     };
     for (const auto& c : cases) {
@@ -372,6 +382,81 @@ TEST_F(CoreObjects, ArrayConstructor) {
     small.vm.Limit.ArrayLength = 100;
     const std::vector<Value> big = {Value(101)};
     EXPECT_THROW(small.vm.Construct(small.Global("Array"), big), ScriptAbort);
+}
+
+// Indices without elements are no own members and read through to the prototypes.
+TEST_F(CoreObjects, ArrayHolesAreNoMembers) {
+    const Value a = m.New("Array", {3});
+    Object* array = a.AsObject();
+    vm.SetMember(a, "1", Value("x"));
+    EXPECT_EQ(Text(a), "undefined,x,undefined");
+    EXPECT_FALSE(array->HasOwn(vm, "0"));
+    EXPECT_TRUE(array->HasOwn(vm, "1"));
+    EXPECT_EQ(Keys(vm, a), std::vector<std::string>{"1"});
+    m.Global("Array").AsObject()->Get(vm, "prototype").AsObject()->Set(vm, "0", Value("from the prototype"));
+    EXPECT_EQ(Text(vm.GetMember(a, "0")), "from the prototype");
+    EXPECT_TRUE(array->Delete(vm, "1"));
+    EXPECT_FALSE(array->HasOwn(vm, "1"));
+    EXPECT_TRUE(Keys(vm, a).empty());
+    EXPECT_EQ(Text(vm.GetMember(a, "length")), "3");
+    // A method that rewrites the array leaves elements at every index.
+    m.Call(a, "reverse");
+    EXPECT_EQ(Keys(vm, a), (std::vector<std::string>{"2", "1", "0"}));
+
+    const Value b = m.Array({"a"});
+    vm.SetMember(b, "length", Value(3));
+    EXPECT_EQ(Text(b), "a,undefined,undefined");
+    EXPECT_EQ(Keys(vm, b), std::vector<std::string>{"0"});
+    vm.SetMember(b, "length", Value(0));
+    vm.SetMember(b, "length", Value(1));
+    EXPECT_FALSE(b.AsObject()->HasOwn(vm, "0"));
+    EXPECT_EQ(Text(vm.GetMember(b, "0")), "from the prototype");
+}
+
+// The length is a 32-bit integer: numbered writes at or past it move it one past them
+// (wrapping), a smaller length removes the elements from there up to the old one, and
+// indices too large for the vector are kept as properties.
+TEST_F(CoreObjects, ArrayLengthFollowsNumberedWrites) {
+    const Value a = m.Array({});
+    Object* array = a.AsObject();
+    const struct {
+        const char* name;
+        const char* length;
+    } writes[] = {
+        {"1", "2"}, {"3", "4"}, {"-5", "4"}, {"2147483648", "4"}, {"2147483647", "-2147483648"},
+        {"2147483649", "-2147483646"}, {"4294967295", "0"}, {"4294967296", "1"}, {"-2147483649", "-2147483648"},
+        {"-4294967296", "1"}, {"302231454903659441160191", "-2147483648"}, {"302231454903657293676544", "1"},
+    };
+    for (const auto& w : writes) {
+        array->Set(vm, w.name, Value("x"));
+        EXPECT_EQ(Text(vm.GetMember(a, "length")), w.length) << w.name;
+        EXPECT_EQ(Text(vm.GetMember(a, w.name)), "x") << w.name;
+    }
+    // Setting the length to -2^31 removed the elements 1 and 3 (from 0 up to the old 4).
+    EXPECT_FALSE(array->HasOwn(vm, "1"));
+    EXPECT_FALSE(array->HasOwn(vm, "3"));
+    EXPECT_EQ(Keys(vm, a), (std::vector<std::string>{"302231454903657293676544", "302231454903659441160191",
+                                                      "-4294967296", "-2147483649", "4294967296", "4294967295",
+                                                      "2147483649", "2147483647", "2147483648", "-5"}));
+    EXPECT_EQ(Text(a), "undefined");
+
+    // Shortening removes numbered properties too, and only in the range it gives up.
+    const Value b = m.Array({1, 2});
+    Machine small(8);
+    small.vm.Limit.ArrayLength = 10;
+    const Value c = small.Array({1});
+    c.AsObject()->Set(small.vm, "20", Value("far"));  // past what the vector may hold
+    EXPECT_EQ(small.Text(small.vm.GetMember(c, "length")), "21");
+    EXPECT_EQ(small.Text(small.vm.GetMember(c, "20")), "far");
+    small.vm.SetMember(c, "length", Value(21));
+    EXPECT_TRUE(c.AsObject()->HasOwn(small.vm, "20"));
+    small.vm.SetMember(c, "length", Value(20));
+    EXPECT_FALSE(c.AsObject()->HasOwn(small.vm, "20"));
+    EXPECT_EQ(small.Text(c), "1");
+    vm.SetMember(b, "length", Value(-3));
+    EXPECT_EQ(Text(vm.GetMember(b, "length")), "-3");
+    EXPECT_EQ(Text(b), "");
+    EXPECT_EQ(Text(m.Call(b, "push", {"y"})), "1");
 }
 
 TEST_F(CoreObjects, ArrayMutators) {
@@ -812,3 +897,149 @@ TEST_F(CoreObjects, IsNaNAndIsFinite) {
 }
 
 }  // namespace
+
+// ---- ContextMenu and ContextMenuItem ---------------------------------------------------------
+
+TEST_F(CoreObjects, ContextMenuMembersCopyAndHide) {
+    const Value callback = Value(vm.NewNative([](Vm&, const Value&, Args) { return Value(); }));
+    const Value menu = m.New("ContextMenu", {callback});
+    EXPECT_EQ(Keys(vm, menu), (std::vector<std::string>{"customItems", "builtInItems", "onSelect"}));
+    EXPECT_EQ(vm.GetMember(menu, "onSelect").AsObject(), callback.AsObject());
+    const Value builtIns = vm.GetMember(menu, "builtInItems");
+    EXPECT_EQ(Keys(vm, builtIns), (std::vector<std::string>{"save", "zoom", "quality", "play", "loop", "rewind",
+                                                             "forward_back", "print"}));
+    EXPECT_EQ(Text(vm.GetMember(builtIns, "play")), "true");
+    EXPECT_TRUE(Keys(vm, vm.GetMember(m.Global("ContextMenu"), "prototype")).empty());
+
+    // A copy takes the entries as they are now and copies of the items; later changes to
+    // either menu stay its own.
+    builtIns.AsObject()->Set(vm, "play", Value(false));
+    const Value item = m.New("ContextMenuItem", {Value("Go"), callback});
+    m.Call(vm.GetMember(menu, "customItems"), "push", {item});
+    const Value copy = m.Call(menu, "copy");
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(copy, "builtInItems"), "play")), "false");
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(copy, "builtInItems"), "zoom")), "true");
+    const Value copiedItem = vm.GetMember(vm.GetMember(copy, "customItems"), "0");
+    ASSERT_TRUE(copiedItem.IsObject());
+    EXPECT_NE(copiedItem.AsObject(), item.AsObject());
+    EXPECT_EQ(Text(vm.GetMember(copiedItem, "caption")), "Go");
+    m.Call(vm.GetMember(menu, "customItems"), "push", {item});
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(copy, "customItems"), "length")), "1");
+
+    m.Call(menu, "hideBuiltInItems");
+    for (const char* name : {"save", "zoom", "quality", "loop", "rewind", "forward_back", "print"})
+        EXPECT_EQ(Text(vm.GetMember(builtIns, name)), "false") << name;
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(copy, "builtInItems"), "save")), "true");
+    EXPECT_EQ(Text(vm.GetMember(vm.GetMember(m.New("ContextMenu"), "builtInItems"), "play")), "true");
+}
+
+TEST_F(CoreObjects, ContextMenuItemDefaultsAndCopy) {
+    const Value plain = m.New("ContextMenuItem");
+    EXPECT_EQ(Keys(vm, plain), (std::vector<std::string>{"visible", "enabled", "separatorBefore", "onSelect", "caption"}));
+    EXPECT_TRUE(vm.GetMember(plain, "onSelect").IsUndefined());
+    EXPECT_EQ(Text(vm.GetMember(plain, "separatorBefore")), "false");
+    EXPECT_EQ(Text(vm.GetMember(plain, "enabled")), "true");
+    EXPECT_EQ(Text(vm.GetMember(plain, "visible")), "true");
+
+    const Value item = m.New("ContextMenuItem", {Value("A"), Value(), Value(1), Value(0), Value(false)});
+    const Value copy = m.Call(item, "copy");
+    ASSERT_TRUE(copy.IsObject());
+    EXPECT_NE(copy.AsObject(), item.AsObject());
+    for (const auto& [name, text] : {std::pair{"caption", "A"}, {"separatorBefore", "true"}, {"enabled", "false"},
+                                     {"visible", "false"}})
+        EXPECT_EQ(Text(vm.GetMember(copy, name)), text) << name;
+}
+
+TEST(ContextMenu, ComesWithVersionSeven) {
+    Machine six(6), seven(7);
+    EXPECT_TRUE(six.Global("ContextMenu").IsUndefined());
+    EXPECT_TRUE(six.Global("ContextMenuItem").IsUndefined());
+    EXPECT_TRUE(seven.Global("ContextMenu").IsObject());
+    EXPECT_TRUE(seven.Global("ContextMenuItem").IsObject());
+}
+
+// ---- ExternalInterface's marshalling -------------------------------------------------------
+
+TEST_F(CoreObjects, ExternalInterfaceWritesValuesAsXml) {
+    const Value ei = vm.GetMember(vm.GetMember(m.Global("flash"), "external"), "ExternalInterface");
+    ASSERT_TRUE(ei.IsObject());
+    const Value object = Value(vm.NewObject());
+    object.AsObject()->Set(vm, "x", Value("&<a>\"'"));
+    const Value function = Value(vm.NewNative([](Vm&, const Value&, Args) { return Value(); }));
+    const Value nested = m.Array({m.Array({true}), Value(""), Value(), Value::Null(), Value(-2.5), function});
+    const struct {
+        const char* method;
+        Value value;
+        const char* xml;
+    } cases[] = {
+        {"_toXML", Value(), "<undefined/>"},
+        {"_toXML", Value(false), "<false/>"},
+        {"_toXML", Value("a<b"), "<string>a&lt;b</string>"},
+        {"_toXML", Value(""), "<string>null</string>"},
+        {"_toXML", function, "<null/>"},
+        {"_toXML", object, "<object><property id=\"x\"><string>&amp;&lt;a&gt;&quot;&apos;</string></property></object>"},
+        {"_toXML", nested,
+         "<array><property id=\"0\"><array><property id=\"0\"><true/></property></array></property>"
+         "<property id=\"1\"><string>null</string></property><property id=\"2\"><undefined/></property>"
+         "<property id=\"3\"><null/></property><property id=\"4\"><number>-2.5</number></property>"
+         "<property id=\"5\"><null/></property></array>"},
+        {"_arrayToXML", Value("ab"), "<array><property id=\"0\"><undefined/></property><property id=\"1\"><undefined/></property></array>"},
+        {"_arrayToXML", Value(4), "<array></array>"},
+        {"_argumentsToXML", m.Array({"f", 1, true}), "<arguments><number>1</number><true/></arguments>"},
+        {"_objectToXML", m.Array({7}), "<object><property id=\"0\"><number>7</number></property></object>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(m.Call(ei, c.method, {c.value})), c.xml) << c.method;
+
+    // An array holding itself stops at the call depth rather than overflowing.
+    const Value loop = m.Array({});
+    m.Call(loop, "push", {loop});
+    EXPECT_THROW(m.Call(ei, "_toXML", {loop}), ScriptAbort);
+}
+
+TEST_F(CoreObjects, ExternalInterfaceReadsNodesBack) {
+    const Value ei = vm.GetMember(vm.GetMember(m.Global("flash"), "external"), "ExternalInterface");
+    // Nodes as the parsed XML gives them: nodeName, firstChild, childNodes, attributes.
+    auto node = [&](Value name, Value first = Value()) {
+        Object* n = vm.NewObject();
+        n->Set(vm, "nodeName", name);
+        if (!first.IsUndefined()) n->Set(vm, "firstChild", first);
+        return Value(n);
+    };
+    auto property = [&](const char* id, Value value) {
+        const Value p = node(Value("property"), value);
+        Object* attributes = vm.NewObject();
+        attributes->Set(vm, "id", Value(id));
+        p.AsObject()->Set(vm, "attributes", Value(attributes));
+        return p;
+    };
+    const struct {
+        Value node;
+        const char* text;
+        const char* type;
+    } cases[] = {
+        {node(Value("null")), "null", "null"},
+        {node(Value("Null")), "undefined", "undefined"},
+        {node(m.New("String", {"true"})), "true", "boolean"},
+        {node(Value("false")), "false", "boolean"},
+        {node(Value("string")), "undefined", "string"},
+        {node(Value("string"), Value("text")), "text", "string"},
+        {node(Value("number"), Value(" -2.5")), "-2.5", "number"},
+        {node(Value("number"), Value("-2.5 ")), "NaN", "number"},
+        {Value("null"), "undefined", "undefined"},
+    };
+    for (const auto& c : cases) {
+        const Value v = m.Call(ei, "_toAS", {c.node});
+        EXPECT_EQ(Text(v), c.text) << c.text;
+        EXPECT_EQ(std::string(vm.TypeOf(v)), c.type) << c.text;
+    }
+
+    const Value array = node(Value("array"));
+    array.AsObject()->Set(vm, "childNodes", m.Array({property("1", node(Value("true"))), node(Value("other")),
+                                                     property("0", node(Value("number"), Value("4")))}));
+    EXPECT_EQ(Text(m.Call(ei, "_toAS", {array})), "4,true");
+    EXPECT_EQ(Text(vm.GetMember(m.Call(ei, "_objectToAS", {array}), "1")), "true");
+    const Value args = node(Value("arguments"));
+    args.AsObject()->Set(vm, "childNodes", m.Array({node(Value("null")), node(Value("string"), Value("s"))}));
+    EXPECT_EQ(Text(m.Call(ei, "_argumentsToAS", {args})), "null,s");
+    EXPECT_EQ(Text(vm.GetMember(m.Call(ei, "_arrayToAS", {Value(true)}), "length")), "0");
+}
