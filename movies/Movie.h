@@ -180,6 +180,9 @@ struct Frame {
 
 struct Timeline {
     std::vector<Frame> Frames;
+    // The bytes it was read from, as loading counts them: a whole movie's unpacked size
+    // with its header, a sprite's tags after its id and frame count.
+    uint32_t Bytes = 0;
 };
 
 struct Sprite {
@@ -195,6 +198,20 @@ struct Character {
 
 enum class Compression : uint8_t { None, Zlib, Lzma };
 
+// DefineSound: an event sound's format and its samples as stored (not decoded).
+struct SoundData {
+    uint8_t Format = 0;    // 0 raw, 1 ADPCM, 2 MP3, 3 raw little-endian, 4-6 Nellymoser, 11 Speex
+    uint8_t RateCode = 0;  // 0: 5.5 kHz, 1: 11 kHz, 2: 22 kHz, 3: 44 kHz
+    bool Bits16 = false;
+    bool Stereo = false;
+    uint32_t SampleCount = 0;  // a channel's samples
+    std::vector<uint8_t> Data;
+
+    double SampleRate() const { return RateCode == 0 ? 5512.5 : 11025.0 * (1 << (RateCode - 1)); }
+    // How long it plays, in whole milliseconds (rounded).
+    double DurationMs() const { return std::round(SampleCount * 1000.0 / SampleRate()); }
+};
+
 struct Movie {
     uint8_t Version = 0;
     Compression Packing = Compression::None;
@@ -209,6 +226,9 @@ struct Movie {
     uint16_t MaxRecursion = 0;
     // ExportAssets: the names scripts attach characters by (attachMovie).
     std::vector<std::pair<std::string, uint16_t>> Exports;
+    // DefineSound by id, wherever in the movie it was read.
+    std::vector<std::pair<uint16_t, std::shared_ptr<const SoundData>>> Sounds;
+    const SoundData* FindSound(uint16_t id) const;
     // What of the movie the built-in player does not play, one short phrase each ("sound",
     // "video", "ActionScript 3 code", "device-font text", ...), each at most once.
     std::vector<std::string> NotPlayed;

@@ -11,6 +11,7 @@
 #include "common/Files.h"
 #include "common/Text.h"
 #include "movies/ClipDrawing.h"
+#include "movies/CodePage.h"
 #include "movies/MovieLoader.h"
 #include "movies/TextFieldObject.h"
 #include "movies/TimelineClip.h"
@@ -39,6 +40,23 @@ std::pair<std::string, std::string> SplitVariable(const std::string& full) {
     return {path, full.substr(p + 1)};
 }
 
+// MovieClip's getBytesLoaded and getBytesTotal: all of a clip is there once it shows. A
+// movie counts its bytes unpacked, header and all (a picture: its file's); a sprite its
+// own tags; anything else nothing.
+void InstallByteCounts(script::Vm& vm) {
+    const script::NativeFunction bytes = [](script::Vm&, const script::Value& self, script::Args) {
+        auto* clip = dynamic_cast<TimelineClip*>(self.AsObject());
+        if (!clip || clip->Removed()) return script::Value();
+        std::shared_ptr<TimelineState> t = clip->Timeline();
+        if (!t || !t->Source || !t->Source->Data) return script::Value(0.0);
+        const Movie& movie = *t->Source->Data;
+        if (t->Frames != &movie.Main) return script::Value(t->Frames ? static_cast<double>(t->Frames->Bytes) : 0.0);
+        return script::Value(static_cast<double>(movie.Main.Bytes ? movie.Main.Bytes : t->Source->Bytes));
+    };
+    vm.Protos.MovieClip->DefineNative(vm, "getBytesLoaded", bytes);
+    vm.Protos.MovieClip->DefineNative(vm, "getBytesTotal", bytes);
+}
+
 }  // namespace
 
 MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output)
@@ -49,6 +67,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     vm_->UseNetwork = movie_->UseNetwork;
     TimelineClip::InstallDisplayMethods(*vm_);
     InstallDrawingMethods(*vm_);
+    InstallByteCounts(*vm_);
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.
     if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);
@@ -556,7 +575,8 @@ bool UsesCodepage(script::Vm& vm) {
 
 // The loaded text as scripts get it. UTF-8 (a byte order mark dropped; a byte that is no
 // valid sequence reads as its Latin-1 character), except that with System.useCodepage set
-// or in a movie before version 6 a file that is not valid UTF-8 is Latin-1 throughout.
+// or in a movie before version 6 a file that is not valid UTF-8 is in the system's code page
+// (CodePageToUtf8).
 std::string LoadedText(script::Vm& vm, const std::vector<uint8_t>& bytes) {
     size_t start = 0;
     const bool mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
@@ -565,10 +585,7 @@ std::string LoadedText(script::Vm& vm, const std::vector<uint8_t>& bytes) {
     if (script::IsAscii(raw)) return raw;
     std::string utf8 = script::ToUtf8(script::ToUtf16(raw));
     if (mark || utf8 == raw || (vm.Version() >= 6 && !UsesCodepage(vm))) return utf8;
-    std::string latin1;
-    latin1.reserve(raw.size() * 2);
-    for (char c : raw) script::AppendUtf8(latin1, static_cast<unsigned char>(c));
-    return latin1;
+    return CodePageToUtf8(raw);
 }
 
 bool IsMovieFile(const std::vector<uint8_t>& b) {
@@ -752,9 +769,29 @@ bool MoviePlayer::ClipMovie(script::ClipObject* clip, double& bytes, int& versio
     auto* timelineClip = dynamic_cast<TimelineClip*>(clip);
     std::shared_ptr<TimelineState> t = timelineClip ? timelineClip->Timeline() : nullptr;
     if (!t || !t->Source || !t->Source->Data) return false;
-    bytes = static_cast<double>(t->Source->Bytes);
+    // A sprite counts its own tags; a movie its file.
+    const bool mainTimeline = t->Frames == &t->Source->Data->Main;
+    bytes = mainTimeline ? static_cast<double>(t->Source->Bytes) : t->Frames ? t->Frames->Bytes : 0;
     version = t->Source->Data->Version;
     return true;
+}
+
+bool MoviePlayer::ExportedSound(script::ClipObject* clip, const std::string& name, script::ExportedSoundInfo& out) {
+    auto* timelineClip = dynamic_cast<TimelineClip*>(clip);
+    std::shared_ptr<TimelineState> t = timelineClip ? timelineClip->Timeline() : nullptr;
+    if (!t || !t->Source || !t->Source->Data) return false;
+    const Movie& movie = *t->Source->Data;
+    // Export names match whatever their case.
+    const std::string wanted = script::FoldName(name);
+    for (const auto& [exportName, id] : movie.Exports) {
+        if (script::FoldName(exportName) != wanted) continue;
+        const SoundData* sound = movie.FindSound(id);
+        if (!sound) continue;
+        out.SampleCount = sound->SampleCount;
+        out.DurationMs = sound->DurationMs();
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<TimelineState> MoviePlayer::LevelTimeline(int n, bool make) {

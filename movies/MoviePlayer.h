@@ -231,6 +231,7 @@ private:
     bool LoadClip(script::Object* loader, const script::Value& target, const std::string& url) override;
     bool UnloadClip(const script::Value& target) override;
     bool ClipMovie(script::ClipObject* clip, double& bytes, int& version) override;
+    bool ExportedSound(script::ClipObject* clip, const std::string& name, script::ExportedSoundInfo& out) override;
 public:
     // A clip's _url: that of the movie its content came from. The folder the first movie
     // plays from stands for the root of file:/// ("file:///show.swf", "file:///sub/a.jpg").

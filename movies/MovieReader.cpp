@@ -12,6 +12,7 @@
 #include "movies/MovieText.h"
 #include "movies/MovieUnpack.h"
 #include "movies/ShapeReader.h"
+#include "movies/script/Vm.h"
 
 namespace kv::movies {
 namespace {
@@ -185,6 +186,32 @@ public:
     }
 
 private:
+    // A name exported again names the later character (export names match whatever their
+    // case).
+    void AddExport(std::string name, uint16_t id) {
+        auto& exports = movie_.Exports;
+        const std::string folded = script::FoldName(name);
+        exports.erase(std::remove_if(exports.begin(), exports.end(),
+                                     [&](const auto& e) { return script::FoldName(e.first) == folded; }),
+                      exports.end());
+        exports.emplace_back(std::move(name), id);
+    }
+
+    // DefineSound: kept as stored; the player only needs its format and length for now.
+    void ReadSound(MovieStream& in) {
+        auto sound = std::make_shared<SoundData>();
+        const uint16_t id = in.U16();
+        const uint8_t flags = in.U8();
+        sound->Format = flags >> 4;
+        sound->RateCode = (flags >> 2) & 3;
+        sound->Bits16 = (flags & 2) != 0;
+        sound->Stereo = (flags & 1) != 0;
+        sound->SampleCount = in.U32();
+        const auto data = in.Rest();
+        sound->Data.assign(data.begin(), data.end());
+        movie_.Sounds.emplace_back(id, std::move(sound));
+    }
+
     void NotPlayed(const char* what) {
         if (std::find(movie_.NotPlayed.begin(), movie_.NotPlayed.end(), what) == movie_.NotPlayed.end())
             movie_.NotPlayed.emplace_back(what);
@@ -222,11 +249,14 @@ private:
                 const uint16_t count = in.U16();
                 for (uint16_t i = 0; i < count && in.Remaining() > 0; ++i) {
                     const uint16_t id = in.U16();
-                    movie_.Exports.emplace_back(in.String(movie_.Version), id);
+                    AddExport(in.String(movie_.Version), id);
                 }
                 return true;
             }
             case kDefineSound:
+                ReadSound(in);
+                NotPlayed("sound");
+                return true;
             case kStartSound:
             case kSoundStreamHead:
             case kSoundStreamBlock:
@@ -309,6 +339,7 @@ private:
                 const uint16_t id = in.U16();
                 Sprite sprite;
                 sprite.DeclaredFrameCount = in.U16();
+                sprite.Frames.Bytes = static_cast<uint32_t>(in.Remaining());
                 Frame last;
                 ReadTimeline(in, sprite.Frames, true, last);
                 // A sprite's tags end with its tag: a last frame without ShowFrame counts.
@@ -716,6 +747,12 @@ constexpr const char* kDamagedData = "its compressed data is damaged";
 
 }  // namespace
 
+const SoundData* Movie::FindSound(uint16_t id) const {
+    for (const auto& [soundId, sound] : Sounds)
+        if (soundId == id) return sound.get();
+    return nullptr;
+}
+
 Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     auto unsupported = [&] { return Error(Format("Unsupported movie format in %s: not a Flash movie", name.c_str())); };
     auto damaged = [&](const char* what) { return Error(Format("Damaged movie file %s: %s", name.c_str(), what)); };
@@ -759,6 +796,7 @@ Movie ReadMovie(std::span<const uint8_t> file, const std::string& name) {
     movie.FrameRate = in.U16();
     movie.DeclaredFrameCount = in.U16();
 
+    movie.Main.Bytes = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{8} + body.size(), UINT32_MAX));
     Reader reader(movie);
     try {
         Frame last;

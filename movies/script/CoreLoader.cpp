@@ -60,14 +60,7 @@ void InstallLoader(Vm& vm) {
         vm.GetHost().GetUrl(c, "", c->DotPath(), 0x40);
         return Value();
     });
-    auto bytes = [](Vm& vm, ClipObject* c, Args) {
-        double n = 0;
-        int version = 0;
-        if (!vm.GetHost().ClipMovie(c, n, version)) return Value(0.0);
-        return Value(n);
-    };
-    method("getBytesLoaded", bytes);
-    method("getBytesTotal", bytes);
+    // getBytesLoaded and getBytesTotal count what the player read: it defines them.
     // The version of the movie the clip's content came from.
     method("getSWFVersion", [](Vm& vm, ClipObject* c, Args) {
         double n = 0;

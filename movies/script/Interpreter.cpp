@@ -220,6 +220,14 @@ double Modulo(double x, double y) {
 
 enum class Exit { End, Return, Jump };
 
+// Makes an activation the machine's running one for a scope.
+struct RunningBlock {
+    RunningBlock(Vm& vm, Activation& a) : vm(vm), outer(vm.Running) { vm.Running = &a; }
+    ~RunningBlock() { vm.Running = outer; }
+    Vm& vm;
+    Activation* outer;
+};
+
 struct Machine {
     Machine(Vm& v, Activation& act) : vm(v), a(act) {}
     Vm& vm;
@@ -1696,6 +1704,7 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& a
                 locals->DefineShared(vm, f.Params[i].Name, v, 0);
         }
     }
+    RunningBlock running(vm, call);
     Machine inner{vm, call};
     inner.Home = home;
     inner.base = vm.Stack().size();
@@ -1717,6 +1726,7 @@ Value Machine::CallScriptHome(FunctionObject* fn, const Value& self, ArgList&& a
 }  // namespace
 
 Value Execute(Vm& vm, Activation& a) {
+    RunningBlock running(vm, a);
     Machine m{vm, a};
     m.base = vm.Stack().size();
     size_t pc = a.Start;

@@ -34,6 +34,7 @@ Vm::Vm(int version, Host& host) : version_(version), host_(host), heap_(std::mak
     InstallExternalInterface(*this);  // into the flash package InstallGeom made
     InstallLoader(*this);
     InstallContextMenu(*this);
+    InstallSound(*this);
     BeginRun();
 }
 

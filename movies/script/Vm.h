@@ -23,6 +23,13 @@ namespace kv::script {
 class ClipObject;
 class Heap;
 struct Code;
+struct Activation;
+
+// An event sound a movie exports (attachSound): what scripts can learn of it.
+struct ExportedSoundInfo {
+    double SampleCount = 0;
+    double DurationMs = 0;
+};
 
 // What the machine needs from the player that runs it.
 class Host {
@@ -52,6 +59,8 @@ public:
     // The size of the file of the movie a clip shows and that movie's version; false
     // when none is known.
     virtual bool ClipMovie(ClipObject* clip, double& bytes, int& version) { return false; }
+    // The sound exported as `name` by the movie `clip` shows; false when it has none.
+    virtual bool ExportedSound(ClipObject* clip, const std::string& name, ExportedSoundInfo& out) { return false; }
     // Marks the objects the player holds (its clips, its event handlers).
     virtual void TraceRoots(Tracer& t) {}
 };
@@ -102,6 +111,9 @@ public:
     // The movie asked for network access rather than local files (System.security.sandboxType).
     bool UseNetwork = false;
     size_t PixelBytesInUse = 0;  // what live bitmaps hold (counted against Limit.PixelBytes)
+    // The block of actions running now (innermost call); null outside scripts. Natives that
+    // take a target path resolve it from its timeline.
+    Activation* Running = nullptr;
 
     // ---- objects ----
     template <class T, class... A>
@@ -251,6 +263,7 @@ void InstallExternalInterface(Vm& vm);  // flash.external.ExternalInterface
 void InstallContextMenu(Vm& vm);        // ContextMenu, ContextMenuItem
 void InstallGeom(Vm& vm);               // flash.geom and flash.display.BitmapData (version 8 on)
 void InstallLoader(Vm& vm);             // MovieClipLoader, MovieClip's loading methods
+void InstallSound(Vm& vm);              // Sound
 
 // Names as movies before version 7 compare them: lower case, ASCII and the common
 // alphabets (Latin, Greek, Cyrillic).

@@ -265,8 +265,9 @@ TEST(LoadScript, MovieClipLoaderReportsItsEventsInOrder) {
 }
 
 TEST(LoadScript, LoadedTextFollowsTheCodepageSetting) {
-    // A file that is valid UTF-8 reads as UTF-8; one that is not reads byte by byte as
-    // Latin-1 with System.useCodepage, and sequence by sequence without it.
+    // A file that is valid UTF-8 reads as UTF-8. One that is not reads sequence by sequence
+    // without System.useCodepage; with it, in the code page the text shows: Shift-JIS when
+    // it reads throughout as Shift-JIS with double-byte characters, Latin-1 otherwise.
     struct Case {
         bool Codepage;
         std::string File, Want;
@@ -277,6 +278,12 @@ TEST(LoadScript, LoadedTextFollowsTheCodepageSetting) {
         {false, "v=\xC3\x84\xC4", "\xC3\x84\xC3\x84"},
         {true, "v=\xC3\x84\xC4", "\xC3\x83\xC2\x84\xC3\x84"},
         {true, "\xEF\xBB\xBFv=\xC3\x84\xC4", "\xC3\x84\xC3\x84"},  // a byte order mark says UTF-8
+        {true, "v=\x95\xD0\x89\xBC\x96\xBC", "\xE7\x89\x87\xE4\xBB\xAE\xE5\x90\x8D"},
+        {true, "v=\x82\xA0\xB1", "\xE3\x81\x82\xEF\xBD\xB1"},    // with a half-width katakana
+        {true, "v=\xC4\xD6\xDC \xDF", "\xC3\x84\xC3\x96\xC3\x9C \xC3\x9F"},  // katakana bytes alone: Latin-1
+        {true, "v=\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},                // a lead byte at the end: Latin-1
+        {true, "v=\x85\x40", "\xC2\x85@"},                           // a pair with no character: Latin-1
+        {false, "v=\x95\xD0", "\xC2\x95\xC3\x90"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -291,6 +298,21 @@ TEST(LoadScript, LoadedTextFollowsTheCodepageSetting) {
         p.Advance(2);
         EXPECT_EQ(p.Traces, TextLines({c.Want}));
     }
+}
+
+TEST(LoadScript, AnExportNameGivenAgainNamesTheLaterCharacter) {
+    // Export names match whatever their case.
+    auto exportTag = [](uint16_t id, const std::string& name) {
+        return Tag(56, BitWriter().U16(1).U16(id).String(name).Data());
+    };
+    Asm a;
+    CallMeth(a, "_root", "attachMovie", {"x", "a", 1}).Op(kPop);
+    TraceMem(a, "a", "_totalframes");
+    ScriptPlayer p({Sprite(2, 3, {ShowFrame(), ShowFrame(), ShowFrame(), EndTag()}), exportTag(2, "x"),
+                    Sprite(3, 2, {ShowFrame(), ShowFrame(), EndTag()}), exportTag(3, "X"), DoAction(a), ShowFrame(),
+                    EndTag()},
+                   8);
+    EXPECT_EQ(p.Traces, Lines({"2"}));
 }
 
 TEST(LoadScript, LoadVariablesFillsATextFieldThePathNames) {
@@ -336,17 +358,30 @@ TEST(LoadScript, AMoviesQueryVariablesAndByteCountsComeWithIt) {
     CallMeth(child, "this", "getBytesTotal").Op(kTrace);
     CallMeth(child, "this", "getBytesLoaded").Op(kTrace);
     child.Get("_url").Op(kTrace);
-    // Compressed: the counts are those of the file as read.
+    // Compressed: the counts are those of the movie unpacked, header and all.
     const Bytes file = Movie({DoAction(child), ShowFrame(), EndTag()}, {.Packing = 'C', .Version = 8});
+    const Bytes unpacked = Movie({DoAction(child), ShowFrame(), EndTag()}, {.Version = 8});
+    ASSERT_NE(file.size(), unpacked.size());
     fs::create_directories(p.Dir.path() / "sub");
     WriteFile(p.Dir.path() / "sub" / "child.swf", file);
     Asm a;
+    // A sprite counts the tags of its timeline: ShowFrame and End, two bytes each.
+    CallMeth(a, "mc", "getBytesTotal").Op(kTrace);
     CallMeth(a, "mc", "loadMovie", {"sub/child.swf?a=1&b=two%20words"}).Op(kPop);
+    // A loader's progress counts the file as read.
+    Asm progress;
+    NewObj(progress, "loader", "MovieClipLoader");
+    progress.Push({"p"});
+    CallMeth(progress, "loader", "getProgress", {"mc"}).Op(kSetVariable);
+    TraceMem(progress, "p", "bytesTotal");
     std::vector<Bytes> tags = WithClip(a);
+    tags.pop_back();
+    for (const Bytes& t : {ShowFrame(), DoAction(progress), ShowFrame(), EndTag()}) tags.push_back(t);
     p.Start(tags);
-    p.Advance(1);
-    EXPECT_EQ(p.Traces, TextLines({"1", "two words", std::to_string(file.size()), std::to_string(file.size()),
-                               "file:///sub/child.swf?a=1&b=two%20words"}));
+    p.Advance(2);
+    EXPECT_EQ(p.Traces, TextLines({"4", "1", "two words", std::to_string(unpacked.size()),
+                                   std::to_string(unpacked.size()), "file:///sub/child.swf?a=1&b=two%20words",
+                                   std::to_string(file.size())}));
 }
 
 TEST(LoadScript, PicturesLoadAsAClipShowingTheBitmap) {
