@@ -223,6 +223,7 @@ struct FrameRenderer::Frame {
         auto it = Source->Dictionary.find(id);
         return it == Source->Dictionary.end() ? none : it->second;
     }
+    Matrix Base = {};                     // the level's main timeline's place in target pixels
 };
 
 void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect& area, std::optional<Rgba> background) {
@@ -246,9 +247,9 @@ void FrameRenderer::Render(const MoviePlayer& player, Bitmap& target, const Rect
         // in its own place, colours and visibility, as scripts set them
         auto level = [&](const TimelineState& t) {
             const PlacedObject* self = t.Self.get();
+            f.Base = self ? placement.ToPixels * self->Placement : placement.ToPixels;
             if (!f.ClipBox.IsEmpty() && (!self || self->Visible))
-                DrawList(f, t, self ? placement.ToPixels * self->Placement : placement.ToPixels,
-                         self ? self->Colors : ColorTransform{}, 0);
+                DrawList(f, t, f.Base, self ? self->Colors : ColorTransform{}, 0);
         };
         level(player.Root());
         for (const auto& [n, t] : player.Levels()) level(*t);
@@ -271,6 +272,22 @@ CoverageMask& FrameRenderer::AcquireMask(const Bitmap& target, size_t level) {
     }
     return *m;
 }
+
+// ---- masks set by script (setMask) ----
+
+namespace {
+
+// Whether the object is a sprite a script made the mask of a clip still on its list.
+bool IsScriptMask(const PlacedObject& o) {
+    auto target = o.MaskFor.lock();
+    if (!target || !o.Sprite) return false;
+    auto parent = target->Parent.lock();
+    if (!parent) return false;
+    auto it = parent->Objects.find(target->Depth);
+    return it != parent->Objects.end() && it->second.Sprite == target && it->second.ScriptMask.lock() == o.Sprite;
+}
+
+}  // namespace
 
 void FrameRenderer::DrawList(Frame& f, const TimelineState& owner, const Matrix& m, const ColorTransform& cx,
                              int nest) {
@@ -308,6 +325,8 @@ void FrameRenderer::DrawList(Frame& f, const TimelineState& owner, const Matrix&
             masks.push_back({o.ClipDepth, &mask});
             continue;
         }
+        if (IsScriptMask(o)) continue;  // a script's mask is drawn only as one
+        if (DrawScriptMasked(f, o, owner, m, cx, nest)) continue;
         DrawObject(f, o, owner, m, cx, nest);
     }
     f.MaskLevel = levelAtEntry;
@@ -331,6 +350,38 @@ void FrameRenderer::DrawObject(Frame& f, const PlacedObject& o, const TimelineSt
         return;
     }
     if (o.Body) DrawCharacter(f, *o.Body, o.Body, &o, &owner, mm, cc, nest);
+}
+
+// Masks set by script (setMask): see IsScriptMask above DrawList.
+bool FrameRenderer::DrawScriptMasked(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                                     const ColorTransform& cx, int nest) {
+    auto mask = o.ScriptMask.lock();
+    if (!mask || f.MaskTarget || nest > kMaxDrawNesting) return false;
+    // The mask's place: its placements from the main timeline down. A mask off the main
+    // timeline's lists masks nothing.
+    std::vector<const Matrix*> chain;
+    const TimelineState* t = mask.get();
+    for (auto parent = t->Parent.lock(); parent; t = parent.get(), parent = parent->Parent.lock()) {
+        auto it = parent->Objects.find(t->Depth);
+        if (it == parent->Objects.end() || it->second.Sprite.get() != t) return false;
+        chain.push_back(&it->second.Placement);
+        if (chain.size() > static_cast<size_t>(kMaxDrawNesting)) return false;
+    }
+    if (t != &f.Player.Root()) return false;
+    Matrix mm = f.Base;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) mm = mm * **it;
+
+    const CoverageMask* outer = f.Clip;
+    CoverageMask& coverage = AcquireMask(f.Target, f.MaskLevel++);
+    f.MaskTarget = &coverage;
+    DrawList(f, *mask, mm, ColorTransform{}, nest + 1);
+    f.MaskTarget = nullptr;
+    if (outer) coverage.Intersect(*outer);
+    f.Clip = &coverage;
+    DrawObject(f, o, owner, m, cx, nest);
+    f.Clip = outer;
+    --f.MaskLevel;
+    return true;
 }
 
 namespace {
@@ -414,6 +465,7 @@ void FrameRenderer::DrawLayered(Frame& f, const PlacedObject& o, const TimelineS
     inner.LayerLevel = f.LayerLevel + 1;
     inner.DrawsLeft = f.DrawsLeft;
     inner.Source = f.Source;
+    inner.Base = f.Base;
     if (o.Sprite)
         DrawList(inner, *o.Sprite, m, cx, nest + 1);
     else

@@ -75,6 +75,10 @@ private:
     // Draws the object alone into a layer, then the layer over the target by its blend mode.
     void DrawLayered(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
                      const ColorTransform& cx, int nest);
+    // Draws an object a script masked with a clip (setMask) within that clip's content;
+    // false (nothing drawn) when it has no such mask in force.
+    bool DrawScriptMasked(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m,
+                          const ColorTransform& cx, int nest);
     // The object's opaque background: its bounds filled with the colour, below it.
     void DrawBackground(Frame& f, const PlacedObject& o, const TimelineState& owner, const Matrix& m, Rgba color,
                         int nest);

@@ -15,6 +15,8 @@
 #include "movies/MovieLoader.h"
 #include "movies/TextFieldObject.h"
 #include "movies/TimelineClip.h"
+#include "movies/script/Geom.h"
+#include "movies/script/StageInfo.h"
 #include "movies/script/Broadcaster.h"
 #include "movies/script/CoreText.h"
 
@@ -68,6 +70,13 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     TimelineClip::InstallDisplayMethods(*vm_);
     InstallDrawingMethods(*vm_);
     InstallByteCounts(*vm_);
+    script::InstallColor(*vm_);
+    // The player shows the movie at its own size: Stage.width and height are the movie's.
+    if (script::StageObject* stage = script::StageOf(*vm_)) {
+        const std::shared_ptr<const Movie> shown = movie_;
+        stage->Width = [shown] { return static_cast<double>(shown->StageWidth()); };
+        stage->Height = [shown] { return static_cast<double>(shown->StageHeight()); };
+    }
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.
     if (movie_->MaxRecursion > 0) vm_->Limit.CallDepth = std::min<int>(vm_->Limit.CallDepth, movie_->MaxRecursion);
@@ -769,9 +778,13 @@ bool MoviePlayer::ClipMovie(script::ClipObject* clip, double& bytes, int& versio
     auto* timelineClip = dynamic_cast<TimelineClip*>(clip);
     std::shared_ptr<TimelineState> t = timelineClip ? timelineClip->Timeline() : nullptr;
     if (!t || !t->Source || !t->Source->Data) return false;
-    // A sprite counts its own tags; a movie its file.
+    // A sprite counts its own tags; a movie its file; an empty clip a script made holds none
+    // of its movie's bytes.
     const bool mainTimeline = t->Frames == &t->Source->Data->Main;
-    bytes = mainTimeline ? static_cast<double>(t->Source->Bytes) : t->Frames ? t->Frames->Bytes : 0;
+    bytes = t->Nesting > 0 && t->FrameCount() == 0 ? 0.0
+            : mainTimeline                          ? static_cast<double>(t->Source->Bytes)
+            : t->Frames                             ? t->Frames->Bytes
+                                                    : 0;
     version = t->Source->Data->Version;
     return true;
 }

@@ -67,6 +67,10 @@ struct PlacedObject {
     std::shared_ptr<const FilterList> Filters;  // null or empty: none
     std::optional<Rgba> OpaqueBackground;       // drawn behind it over its bounds
     bool CacheAsBitmap = false;
+    // setMask: the sprite whose content masks this object (expired: none), and for a
+    // sprite made a mask that way, the sprite it masks (it is then not drawn itself).
+    std::weak_ptr<TimelineState> ScriptMask;
+    std::weak_ptr<TimelineState> MaskFor;
 };
 
 using DisplayList = std::map<int32_t, PlacedObject>;  // by depth, drawn in ascending order

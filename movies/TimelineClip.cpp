@@ -7,6 +7,7 @@
 
 #include "movies/ClipDrawing.h"
 #include "movies/TextFieldObject.h"
+#include "movies/script/Geom.h"
 
 namespace kv::movies {
 
@@ -164,6 +165,10 @@ constexpr int kBlendModeCount = static_cast<int>(std::size(kBlendModes));
 }  // namespace
 
 bool TimelineClip::GetSpecial(script::Vm& vm, std::string_view name, Value& out) {
+    if (name.size() == 9 && vm.Version() >= 8 && vm.SameName(name, "transform")) {
+        out = script::NewTransform(vm, this);
+        return true;
+    }
     if (name.size() == 9 && vm.SameName(name, "blendMode")) {
         const PlacedObject* p = Placed();
         out = Value(kBlendModes[std::clamp(p ? static_cast<int>(p->Blend) : 1, 1, kBlendModeCount) - 1]);
@@ -219,6 +224,10 @@ bool TimelineClip::GetTextField(script::Vm& vm, std::string_view name, Value& ou
 }
 
 bool TimelineClip::SetSpecial(script::Vm& vm, std::string_view name, const Value& v) {
+    if (name.size() == 9 && vm.Version() >= 8 && vm.SameName(name, "transform")) {
+        script::ApplyTransform(v, this);
+        return true;
+    }
     if (name.size() == 7 && vm.SameName(name, "filters")) {
         if (PlacedObject* p = Placed()) {
             FilterList list = FiltersFromScript(vm, v);
@@ -546,6 +555,20 @@ script::ClipObject* TimelineClip::NewChild(script::Vm& vm, const std::string& ex
     o.Sprite->Depth = o.Depth;
     script::ClipObject* made = o.Sprite->Clip;
     s->Objects.insert_or_assign(o.Depth, std::move(o));
+    // An empty clip runs its onConstruct (its prototype's, as a script set it) before the
+    // script that made it goes on; an exception it throws ends only that handler.
+    if (exportName.empty() && made) {
+        const Value handler = made->Get(vm, "onConstruct");
+        if (script::Object* f = handler.AsObject(); f && f->IsFunction()) {
+            const size_t stackBase = vm.Stack().size();
+            try {
+                vm.Call(handler, Value(static_cast<script::Object*>(made)), script::Args());
+            } catch (const script::ScriptThrow& t) {
+                vm.Stack().resize(stackBase);
+                vm.GetHost().Trace("Warning: Uncaught exception, " + vm.ToString(t.Thrown).Text());
+            }
+        }
+    }
     return made;
 }
 
@@ -717,9 +740,9 @@ bool ShapeHolds(const Shape& shape, PointF p) {
         }
     }
     if (onLine) return true;
-    // Fills follow the even-odd rule.
+    // Fills follow the even-odd rule unless the shape asks for non-zero winding.
     for (int w : winding)
-        if (w % 2 != 0) return true;
+        if (shape.NonZeroWinding ? w != 0 : w % 2 != 0) return true;
     return false;
 }
 
@@ -731,7 +754,7 @@ bool HitTimeline(const MoviePlayer& player, const TimelineState& t, const Matrix
     if (t.Drawing && m.Determinant() != 0) {
         const PointF local = m.Inverse().Apply(stage);
         for (const Shape& drawn : t.Drawing->Shapes())
-            if (!drawn.Fills.empty() && ShapeHolds(drawn, local)) return true;
+            if (ShapeHolds(drawn, local)) return true;
     }
     for (const auto& [depth, o] : t.Objects)
         if (o.Body && o.Visible && HitCharacter(player, *o.Body, o.Sprite.get(), o.Ratio, m * o.Placement, stage, nest + 1))
@@ -761,8 +784,11 @@ bool HitCharacter(const MoviePlayer& player, const Character& body, const Timeli
     return false;
 }
 
-// An empty clip's bounds: every side at the largest coordinate.
+// An empty clip's bounds: every side at the largest coordinate, 2^27 - 1 twips. Seen from
+// another clip in movies from version 8 on, the box goes through single-precision
+// placements, which round it to 2^27.
 constexpr double kNoBounds = 0x7FFFFFF / 20.0;
+constexpr double kNoBoundsMoved = 0x8000000 / 20.0;
 
 TimelineClip* ThisClip(const Value& self) {
     script::Object* o = self.AsObject();
@@ -781,14 +807,21 @@ TimelineClip* ClipNamed(script::Vm& vm, TimelineClip* from, const Value& v) {
 
 }  // namespace
 
-TimelineClip::Affine TimelineClip::ToStageExact() {
+TimelineClip::Affine TimelineClip::ToStageExact(bool withLevel) {
     Affine m;
     for (auto s = State(); s; s = s->Parent.lock()) {
         auto parent = s->Parent.lock();
-        if (!parent) break;
-        auto it = parent->Objects.find(s->Depth);
-        if (it == parent->Objects.end() || it->second.Sprite != s) break;
-        const PlacedObject& o = it->second;
+        const PlacedObject* placed = nullptr;
+        if (parent) {
+            auto it = parent->Objects.find(s->Depth);
+            if (it == parent->Objects.end() || it->second.Sprite != s) break;
+            placed = &it->second;
+        } else {
+            // A level's main timeline: its own place as scripts set it.
+            placed = withLevel ? s->Self.get() : nullptr;
+            if (!placed) break;
+        }
+        const PlacedObject& o = *placed;
         Affine p{o.Placement.A, o.Placement.B, o.Placement.C, o.Placement.D, o.Placement.Tx, o.Placement.Ty};
         if (o.HasScriptScale) {
             // The scale and rotation a script set, without the placement's rounding.
@@ -804,8 +837,8 @@ TimelineClip::Affine TimelineClip::ToStageExact() {
     return m;
 }
 
-Matrix TimelineClip::ToStage() {
-    const Affine a = ToStageExact();
+Matrix TimelineClip::ToStage(bool withLevel) {
+    const Affine a = ToStageExact(withLevel);
     return {static_cast<float>(a.A), static_cast<float>(a.B), static_cast<float>(a.C),
             static_cast<float>(a.D), static_cast<float>(a.Tx), static_cast<float>(a.Ty)};
 }
@@ -827,7 +860,7 @@ bool TimelineClip::HitsPoint(double x, double y, bool shape) {
     auto s = State();
     if (!s) return false;
     const PointF stage{static_cast<float>(x), static_cast<float>(y)};
-    const Matrix m = ToStage();
+    const Matrix m = ToStage(false);
     if (shape) return HitTimeline(player_, *s, m, stage, 0);
     double box[4];
     if (!Bounds(m, box)) return false;
@@ -858,7 +891,8 @@ void TimelineClip::InstallDisplayMethods(script::Vm& vm) {
         double box[4];
         const bool shows = c->Bounds(m, box);
         script::Object* out = vm.NewObject();
-        auto side = [&](int i) { return Value(shows ? std::round(box[i]) / 20.0 : kNoBounds); };
+        const double none = space != c && vm.Version() >= 8 ? kNoBoundsMoved : kNoBounds;
+        auto side = [&](int i) { return Value(shows ? std::round(box[i]) / 20.0 : none); };
         out->Set(vm, "xMin", side(0));
         out->Set(vm, "xMax", side(2));
         out->Set(vm, "yMin", side(1));
@@ -974,10 +1008,122 @@ void TimelineClip::InstallDisplayMethods(script::Vm& vm) {
         return Value(static_cast<script::Object*>(made));
     });
 
+    // setMask(clip or path): the clip's content masks this one from then on; null or
+    // undefined takes the mask away. A mask masks one clip at a time. False when the value
+    // names no clip (an object that is no clip names none).
+    method("setMask", [](script::Vm& vm, TimelineClip* c, script::Args args) -> Value {
+        if (args.empty()) return Value();
+        TimelineClip* mask = nullptr;
+        if (!args[0].IsNullish()) {
+            script::Object* o = args[0].AsObject();
+            if (o && !o->IsClip()) return Value(false);
+            if (o) {
+                mask = static_cast<TimelineClip*>(o);
+            } else {
+                // A path from the clip, else from its parent (a sibling's name).
+                const Value path(vm.ToString(args[0]).Text());
+                mask = ClipNamed(vm, c, path);
+                if (!mask)
+                    if (auto* parent = static_cast<TimelineClip*>(c->ParentClip())) mask = ClipNamed(vm, parent, path);
+            }
+            if (!mask || mask->Removed()) return Value(false);
+        }
+        c->SetMask(mask);
+        return Value(true);
+    });
+
     method("getSWFVersion", [](script::Vm& vm, TimelineClip* c, script::Args) {
         auto s = c->Timeline();  // the version of the movie the clip's content came from
         return Value(s && s->Source && s->Source->Data ? s->Source->Data->Version : vm.Version());
     });
+}
+
+bool TimelineClip::PlacementMatrix(double m[6], bool concatenated) {
+    const PlacedObject* p = Placed();
+    if (!p) return false;
+    if (concatenated) {
+        const Affine a = ToStageExact();
+        const double out[6] = {a.A, a.B, a.C, a.D, a.Tx / 20.0, a.Ty / 20.0};
+        std::copy(out, out + 6, m);
+        return true;
+    }
+    const Matrix& pm = p->Placement;
+    const double out[6] = {pm.A, pm.B, pm.C, pm.D, pm.Tx / 20.0, pm.Ty / 20.0};
+    std::copy(out, out + 6, m);
+    return true;
+}
+
+void TimelineClip::SetPlacementMatrix(const double m[6]) {
+    PlacedObject* p = Placed();
+    if (!p) return;
+    // A part that is no number leaves the part as it was; places are whole twips.
+    auto part = [](double v, float old, double scale) {
+        if (!std::isfinite(v)) return old;
+        const double x = scale == 1 ? v : std::round(v * scale);
+        return static_cast<float>(std::clamp(x, -2147483648.0, 2147483647.0));
+    };
+    Matrix& pm = p->Placement;
+    pm = Matrix{part(m[0], pm.A, 1), part(m[1], pm.B, 1), part(m[2], pm.C, 1),
+                part(m[3], pm.D, 1), part(m[4], pm.Tx, 20), part(m[5], pm.Ty, 20)};
+    p->HasScriptScale = false;
+    p->ScriptControlled = true;
+}
+
+bool TimelineClip::PlacementColors(double c[8], bool concatenated) {
+    const PlacedObject* p = Placed();
+    if (!p) return false;
+    ColorTransform ct = p->Colors;
+    if (concatenated)
+        for (script::ClipObject* up = ParentClip(); up; up = up->ParentClip())
+            if (const PlacedObject* q = static_cast<TimelineClip*>(up)->Placed()) ct = q->Colors * ct;
+    for (int i = 0; i < 4; ++i) {
+        c[i] = ct.Mul[i];
+        c[4 + i] = ct.Add[i];
+    }
+    return true;
+}
+
+void TimelineClip::SetPlacementColors(const double c[8]) {
+    PlacedObject* p = Placed();
+    if (!p) return;
+    for (int i = 0; i < 4; ++i) {
+        if (std::isfinite(c[i])) p->Colors.Mul[i] = static_cast<float>(std::clamp(c[i], -1e9, 1e9));
+        if (std::isfinite(c[4 + i])) p->Colors.Add[i] = static_cast<float>(std::clamp(c[4 + i], -1e9, 1e9));
+    }
+    p->ScriptControlled = true;
+}
+
+bool TimelineClip::StageBox(double box[4]) {
+    if (!Placed()) return false;
+    double b[4];
+    if (!Bounds(ToStage(), b)) {
+        std::fill(box, box + 4, 0.0);
+        return true;
+    }
+    const double x0 = std::floor(b[0] / 20.0), y0 = std::floor(b[1] / 20.0);
+    box[0] = x0;
+    box[1] = y0;
+    box[2] = std::ceil(b[2] / 20.0) - x0;
+    box[3] = std::ceil(b[3] / 20.0) - y0;
+    return true;
+}
+
+void TimelineClip::SetMask(TimelineClip* mask) {
+    PlacedObject* p = Placed();
+    if (!p) return;
+    // The clip's old mask masks nothing now.
+    if (auto old = p->ScriptMask.lock(); old && old->Clip)
+        if (PlacedObject* q = static_cast<TimelineClip*>(old->Clip)->Placed()) q->MaskFor.reset();
+    p->ScriptMask.reset();
+    if (!mask) return;
+    PlacedObject* m = mask->Placed();
+    auto maskState = mask->State();
+    if (!m || !maskState || mask == this) return;
+    // Nor does the clip the new mask masked before.
+    if (auto before = m->MaskFor.lock(); before && before->Clip)
+        if (PlacedObject* q = static_cast<TimelineClip*>(before->Clip)->Placed()) q->ScriptMask.reset();
+    p->ScriptMask = maskState;
+    m->MaskFor = State();
 }
 
 }  // namespace kv::movies

@@ -52,6 +52,11 @@ public:
     script::ClipObject* AtDepth(int depth) override;
     int NextHighestDepth() override;
     void SwapDepths(script::Vm& vm, const script::Value& target) override;
+    bool PlacementMatrix(double m[6], bool concatenated) override;
+    void SetPlacementMatrix(const double m[6]) override;
+    bool PlacementColors(double c[8], bool concatenated) override;
+    void SetPlacementColors(const double c[8]) override;
+    bool StageBox(double box[4]) override;
 
     // The timeline this clip stands for; null once it is gone.
     std::shared_ptr<TimelineState> Timeline() const { return state_.lock(); }
@@ -60,18 +65,23 @@ public:
     // localToGlobal ...) to the movie clip prototype.
     static void InstallDisplayMethods(script::Vm& vm);
 
-    // The clip's place on the stage: its placement after its parents' (twips).
-    Matrix ToStage();
+    // The clip's place on the stage: its placement after its parents' and its level's
+    // (twips). Without `withLevel`, in the space of its level's main timeline: hitTest
+    // takes its point there.
+    Matrix ToStage(bool withLevel = true);
     struct Affine {
         double A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0;
     };
-    Affine ToStageExact();  // the same in full precision
+    Affine ToStageExact(bool withLevel = true);  // the same in full precision
     // The bounds of what the clip shows, in the space `m` maps its own space to; false
     // when it shows nothing.
     bool Bounds(const Matrix& m, double box[4]);
-    // Whether the stage point (twips) falls in the clip's bounds, or with `shape` in one of
-    // its filled shapes.
+    // Whether the point (twips, in its level's space) falls in the clip's bounds, or with
+    // `shape` in one of its filled shapes.
     bool HitsPoint(double x, double y, bool shape);
+
+    // setMask: `mask`'s content masks this clip; null: none does.
+    void SetMask(TimelineClip* mask);
 
     // Called as the clip is taken off its parent's list: a reference to it from then on
     // stands for the clip placed at the same path later, while there is one.

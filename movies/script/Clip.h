@@ -59,6 +59,17 @@ public:
     virtual int NextHighestDepth() = 0;
     // swapDepths: with the clip at that depth of the same parent, or with that clip.
     virtual void SwapDepths(Vm& vm, const Value& target) = 0;
+
+    // The placement as flash.geom.Transform shows it: the matrix (a, b, c, d, then tx and ty
+    // in pixels) and the colour transform (the multipliers red, green, blue, alpha, then the
+    // offsets). With `concatenated`, after its parents' placements. False when the clip is
+    // off the display list.
+    virtual bool PlacementMatrix(double m[6], bool concatenated) { return false; }
+    virtual void SetPlacementMatrix(const double m[6]) {}
+    virtual bool PlacementColors(double c[8], bool concatenated) { return false; }
+    virtual void SetPlacementColors(const double c[8]) {}
+    // The stage box of what it shows, in whole pixels: x, y, width, height.
+    virtual bool StageBox(double box[4]) { return false; }
 };
 
 // The clip a target path names, seen from `from` ("/a/b", "../c", "_root.a", "_level1",

@@ -3,10 +3,12 @@
 // eight numbers natively behind properties. The package exists for movies of version 8
 // and later.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "movies/script/Clip.h"
 #include "movies/script/Geom.h"
 
 namespace kv::script {
@@ -487,7 +489,106 @@ void InstallColorTransform(Vm& vm, Object* geom) {
     geom->Define(vm, "ColorTransform", Value(ctor));
 }
 
+// ---- Transform ----------------------------------------------------------------------------------
+
+// A view of one clip's placement: every read asks the clip, every write changes it.
+class TransformObject : public Object {
+public:
+    using Object::Object;
+    ClipObject* Clip = nullptr;  // null: made without a clip; its members read undefined
+    void Trace(Tracer& t) override {
+        Object::Trace(t);
+        if (Clip) t.Mark(Clip);
+    }
+};
+
+Value MatrixValue(Vm& vm, const double m[6]) {
+    return MakeThrough(vm, "Matrix", {"a", "b", "c", "d", "tx", "ty"},
+                       {Value(m[0]), Value(m[1]), Value(m[2]), Value(m[3]), Value(m[4]), Value(m[5])});
+}
+
+Value ColorsValue(Vm& vm, const double c[8]) {
+    std::vector<Value> values(c, c + 8);
+    if (Object* cls = GeomClass(vm, "ColorTransform")) {
+        Value made = vm.Construct(Value(cls), values);
+        if (made.IsObject()) return made;
+    }
+    return Value();
+}
+
+void InstallTransform(Vm& vm, Object* geom) {
+    Object* proto = vm.New<Object>(vm.Protos.Object);
+    FunctionObject* ctor = vm.NewClass([](Vm&, const Value&, Args) -> Value { return Value(); }, proto);
+    ctor->NativeConstruct = [ctor](Vm& vm, Object* p, Args args) -> Object* {
+        auto* o = vm.New<TransformObject>(p);
+        o->Define(vm, "__constructor__", Value(ctor), kDontEnum);
+        if (vm.Version() < 7) o->Define(vm, "constructor", Value(ctor), kDontEnum);
+        if (!args.empty())
+            if (Object* c = args[0].AsObject(); c && c->IsClip()) o->Clip = static_cast<ClipObject*>(c);
+        return o;
+    };
+    auto clipOf = [](const Value& v) -> ClipObject* {
+        auto* t = dynamic_cast<TransformObject*>(v.AsObject());
+        return t && t->Clip && !t->Clip->Removed() ? t->Clip : nullptr;
+    };
+    auto virt = [&](const char* name, NativeFunction get, NativeFunction set) {
+        proto->DefineVirtual(vm, name, vm.NewNative(std::move(get)), set ? vm.NewNative(std::move(set)) : nullptr, 0);
+    };
+    for (bool concatenated : {false, true}) {
+        virt(concatenated ? "concatenatedMatrix" : "matrix",
+             [clipOf, concatenated](Vm& vm, const Value& self, Args) -> Value {
+                 ClipObject* c = clipOf(self);
+                 double m[6];
+                 return c && c->PlacementMatrix(m, concatenated) ? MatrixValue(vm, m) : Value();
+             },
+             concatenated ? NativeFunction() : [clipOf](Vm& vm, const Value& self, Args args) -> Value {
+                 ClipObject* c = clipOf(self);
+                 if (!c || args.empty() || !args[0].IsObject()) return Value();
+                 const Value v = args[0];
+                 const double m[6] = {Num(vm, v, "a"), Num(vm, v, "b"), Num(vm, v, "c"),
+                                      Num(vm, v, "d"), Num(vm, v, "tx"), Num(vm, v, "ty")};
+                 c->SetPlacementMatrix(m);
+                 return Value();
+             });
+        virt(concatenated ? "concatenatedColorTransform" : "colorTransform",
+             [clipOf, concatenated](Vm& vm, const Value& self, Args) -> Value {
+                 ClipObject* c = clipOf(self);
+                 double ct[8];
+                 return c && c->PlacementColors(ct, concatenated) ? ColorsValue(vm, ct) : Value();
+             },
+             concatenated ? NativeFunction() : [clipOf](Vm&, const Value& self, Args args) -> Value {
+                 ClipObject* c = clipOf(self);
+                 double ct[8];
+                 if (c && !args.empty() && ReadColorTransform(args[0], ct)) c->SetPlacementColors(ct);
+                 return Value();
+             });
+    }
+    virt("pixelBounds",
+         [clipOf](Vm& vm, const Value& self, Args) -> Value {
+             ClipObject* c = clipOf(self);
+             double box[4];
+             return c && c->StageBox(box) ? NewRectangle(vm, box[0], box[1], box[2], box[3]) : Value();
+         },
+         nullptr);
+    geom->Define(vm, "Transform", Value(ctor));
+}
+
 }  // namespace
+
+Value NewTransform(Vm& vm, ClipObject* clip) {
+    Object* cls = GeomClass(vm, "Transform");
+    if (!cls) return Value();
+    const std::vector<Value> args = {Value(static_cast<Object*>(clip))};
+    return vm.Construct(Value(cls), args);
+}
+
+void ApplyTransform(const Value& transform, ClipObject* to) {
+    auto* t = dynamic_cast<TransformObject*>(transform.AsObject());
+    if (!t || !t->Clip || t->Clip->Removed() || !to) return;
+    double m[6], c[8];
+    if (t->Clip->PlacementMatrix(m, false)) to->SetPlacementMatrix(m);
+    if (t->Clip->PlacementColors(c, false)) to->SetPlacementColors(c);
+}
 
 Value NewPoint(Vm& vm, double x, double y) { return MakeThrough(vm, "Point", {"x", "y"}, {Value(x), Value(y)}); }
 
@@ -507,6 +608,80 @@ RectangleParts ReadRectangle(Vm& vm, const Value& v) {
     return {Num(vm, v, "x"), Num(vm, v, "y"), Num(vm, v, "width"), Num(vm, v, "height")};
 }
 
+// ---- Color --------------------------------------------------------------------------------------
+
+void InstallColor(Vm& vm) {
+    Object* proto = vm.New<Object>(vm.Protos.Object);
+    FunctionObject* ctor = vm.NewClass(
+        [](Vm& vm, const Value& self, Args args) -> Value {
+            if (Object* o = self.AsObject()) o->Define(vm, "target", args.empty() ? Value() : args[0], kDontEnum);
+            return Value();
+        },
+        proto);
+    // The clip the Color stands for: its target, a clip or a path from the first level.
+    auto clipOf = [](Vm& vm, const Value& self) -> ClipObject* {
+        const Value target = vm.GetMember(self, "target");
+        Object* o = target.AsObject();
+        ClipObject* c = nullptr;
+        if (o && o->IsClip())
+            c = static_cast<ClipObject*>(o);
+        else if (!target.IsNullish() && !o)
+            c = ResolveClipPath(vm, vm.GetHost().Level(0), vm.ToString(target).Text());
+        return c && !c->Removed() ? c : nullptr;
+    };
+    auto method = [&](const char* name, std::function<Value(Vm&, ClipObject*, Args)> f) {
+        proto->DefineNative(vm, name, [clipOf, f](Vm& vm, const Value& self, Args args) -> Value {
+            ClipObject* c = clipOf(vm, self);
+            return c ? f(vm, c, args) : Value();
+        });
+    };
+    // setRGB: the colour's offsets, multipliers of 0; alpha as it was.
+    method("setRGB", [](Vm& vm, ClipObject* c, Args args) -> Value {
+        double ct[8];
+        if (args.empty() || !c->PlacementColors(ct, false)) return Value();
+        const uint32_t rgb = vm.ToUint32(args[0]);
+        ct[0] = ct[1] = ct[2] = 0;
+        ct[4] = (rgb >> 16) & 0xFF;
+        ct[5] = (rgb >> 8) & 0xFF;
+        ct[6] = rgb & 0xFF;
+        c->SetPlacementColors(ct);
+        return Value();
+    });
+    method("getRGB", [](Vm&, ClipObject* c, Args) -> Value {
+        double ct[8];
+        if (!c->PlacementColors(ct, false)) return Value();
+        auto part = [](double v) { return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFF; };
+        return Value(static_cast<double>((part(ct[4]) << 16) | (part(ct[5]) << 8) | part(ct[6])));
+    });
+    // The transform as ra/ga/ba/aa (multipliers in percent) and rb/gb/bb/ab (offsets).
+    static constexpr const char* kMul[4] = {"ra", "ga", "ba", "aa"};
+    static constexpr const char* kAdd[4] = {"rb", "gb", "bb", "ab"};
+    method("getTransform", [](Vm& vm, ClipObject* c, Args) -> Value {
+        double ct[8];
+        if (!c->PlacementColors(ct, false)) return Value();
+        Object* out = vm.NewObject();
+        for (int i = 0; i < 4; ++i) {
+            out->Set(vm, kMul[i], Value(ct[i] * 100.0));
+            out->Set(vm, kAdd[i], Value(ct[4 + i]));
+        }
+        return Value(out);
+    });
+    // setTransform: the members given change; the others stay.
+    method("setTransform", [](Vm& vm, ClipObject* c, Args args) -> Value {
+        double ct[8];
+        Object* from = args.empty() ? nullptr : args[0].AsObject();
+        if (!from || !c->PlacementColors(ct, false)) return Value();
+        for (int i = 0; i < 4; ++i) {
+            Value v;
+            if (from->TryGetFor(vm, kMul[i], Value(from), v)) ct[i] = vm.ToNumber(v) / 100.0;
+            if (from->TryGetFor(vm, kAdd[i], Value(from), v)) ct[4 + i] = vm.ToNumber(v);
+        }
+        c->SetPlacementColors(ct);
+        return Value();
+    });
+    vm.Global->Define(vm, "Color", Value(ctor), kDontEnum);
+}
+
 void InstallBitmapData(Vm& vm, Object* display);  // CoreBitmapData.cpp
 void InstallFilters(Vm& vm, Object* flash);        // CoreFilters.cpp
 
@@ -520,6 +695,7 @@ void InstallGeom(Vm& vm) {
     InstallRectangle(vm, geom);
     InstallMatrix(vm, geom);
     InstallColorTransform(vm, geom);
+    InstallTransform(vm, geom);
     InstallBitmapData(vm, display);
     InstallFilters(vm, flash);
     vm.Global->Define(vm, "flash", Value(flash), kDontEnum | kOnlyVersion8Up);

@@ -19,6 +19,17 @@ struct RectangleParts {
 // offsets in that order); false when `v` is no ColorTransform.
 bool ReadColorTransform(const Value& v, double out[8]);
 
+class ClipObject;
+// A flash.geom.Transform of the clip, made through the movie's class (undefined when the
+// class is gone).
+Value NewTransform(Vm& vm, ClipObject* clip);
+// Gives `to` the matrix and colour transform of the clip a Transform stands for; anything
+// else leaves it as it is.
+void ApplyTransform(const Value& transform, ClipObject* to);
+
+// The Color class (a clip's colour transform as setRGB and setTransform see it).
+void InstallColor(Vm& vm);
+
 // The members x, y, width and height of any value, as numbers (NaN when missing).
 RectangleParts ReadRectangle(Vm& vm, const Value& v);
 

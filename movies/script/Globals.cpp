@@ -316,6 +316,8 @@ Object* ResolvePathObject(Vm& vm, ClipObject* from, std::string_view path, bool 
     // Names are separated by '/' and ':', and by '.' until the first '/'; ".." is the
     // parent in slash syntax.
     const size_t n = path.size();
+    // One ':' may end a path; two name an empty clip after it, which is none.
+    if (n >= 2 && path[n - 1] == ':' && path[n - 2] == ':') return nullptr;
     size_t i = 0;
     bool slashSeen = false;
     if (path[0] == '/') {
@@ -387,7 +389,6 @@ void InstallMovieClip(Vm& vm) {
         return made ? Value(static_cast<Object*>(made)) : Value();
     });
     method("removeMovieClip", [](Vm& vm, ClipObject* c, Args) { c->RemoveClip(vm); return Value(); });
-    method("toString", [](Vm&, ClipObject* c, Args) { return Value(c->DotPath()); });
     method("createEmptyMovieClip", [](Vm& vm, ClipObject* c, Args args) -> Value {
         if (args.size() < 2) return Value();
         ClipObject* made = c->NewChild(vm, "", vm.ToString(args[0]).Text(), vm.ToInt32(args[1]));

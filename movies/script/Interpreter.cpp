@@ -430,8 +430,11 @@ struct Machine {
             LookupPlain(name, out);
             return out;
         }
-        // A whole path to a clip ("/a/b"); with a ':' or '.' it ends in a variable.
+        // A whole path to a clip ("/a/b"); with a ':' or '.' it ends in a variable. A
+        // variable whose name is such a path, as a plain name, comes first: that is the
+        // name a slash path without either sets.
         if (name.find_first_of(":.") == std::string::npos) {
+            if (LookupPlain(name, out)) return out;
             if (ClipObject* c = ResolveClipPath(vm, TargetClip(), name)) return Value(static_cast<Object*>(c));
         }
         Object* holder = nullptr;
@@ -449,7 +452,9 @@ struct Machine {
             a.Self = v;
             return;
         }
-        if (HasPathSyntax(name)) {
+        // A slash path without ':' or '.' names no variable on a clip: it is set as a
+        // plain name.
+        if (HasPathSyntax(name) && name.find_first_of(":.") != std::string::npos) {
             Object* holder = nullptr;
             std::string var;
             if (ResolvePath(name, holder, var, true)) {

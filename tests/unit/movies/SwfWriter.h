@@ -376,12 +376,13 @@ private:
 };
 
 // A DefineShape..DefineShape4 tag (kind 1..4).
+// `shape4Flags`: DefineShape4's flags byte (0x04 asks for non-zero winding fills).
 inline Bytes DefineShape(int kind, uint16_t id, const Bytes& fills, const Bytes& lines, const ShapeRecords& records,
-                         int32_t size = 2000) {
+                         int32_t size = 2000, uint8_t shape4Flags = 0) {
     static const uint16_t kCodes[] = {0, kDefineShape, kDefineShape2, kDefineShape3, kDefineShape4};
     BitWriter w;
     w.U16(id).Rect(0, size, 0, size);
-    if (kind == 4) w.Rect(0, size, 0, size).U8(0);
+    if (kind == 4) w.Rect(0, size, 0, size).U8(shape4Flags);
     w.Append(fills).Append(lines).Append(records.Data());
     return Tag(kCodes[kind], w.Data());
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "movies/FrameRenderer.h"
 #include "tests/unit/movies/ScriptFixtures.h"
 
 namespace {
@@ -116,8 +118,9 @@ TEST(ClipDisplay, HitTests) {
     EXPECT_EQ(r.Traces, Lines({"true", "true", "false", "false", "false", "false", "false", "false", "true"}));
 }
 
-TEST(ClipDisplay, HitTestWithTheShapeUsesEvenOddFills) {
-    // Two overlapping squares in one path with one fill: the overlap is a hole.
+// hitTest with the shape flag at (25, 25), (75, 75), (125, 125) and (175, 175) on two
+// overlapping squares drawn the same way round in one fill, the shape made as `kind`.
+TextLines OverlapHits(int kind, uint8_t shape4Flags) {
     ShapeRecords rec(1, 0);
     rec.Change(std::pair{0, 0}, {}, 1u, {}).Line(2000, 0).Line(0, 2000).Line(-2000, 0).Line(0, -2000);
     rec.Change(std::pair{1000, 1000}, {}, 1u, {}).Line(2000, 0).Line(0, 2000).Line(-2000, 0).Line(0, -2000).End();
@@ -125,11 +128,218 @@ TEST(ClipDisplay, HitTestWithTheShapeUsesEvenOddFills) {
     for (const Bytes& t : {Place({.Depth = 1, .Id = 1}), ShowFrame(), EndTag()}) sprite.insert(sprite.end(), t.begin(), t.end());
     Asm a;
     for (double xy : {25.0, 75.0, 125.0, 175.0}) CallWith(a, "mc", "hitTest", {xy, xy, true}).Op(kTrace);
-    ScriptPlayer p({DefineShape(3, 1, FillStyles({Solid({0, 0, 255, 255})}), LineStyles({}), rec, 3000),
+    ScriptPlayer p({DefineShape(kind, 1, FillStyles({Solid({0, 0, 255, 255})}), LineStyles({}), rec, 3000, shape4Flags),
                     Tag(kDefineSprite, sprite), Place({.Depth = 1, .Id = 2, .Name = "mc"}), DoAction(a), ShowFrame(),
                     EndTag()},
                    8);
-    EXPECT_EQ(p.Traces, Lines({"true", "false", "true", "false"}));
+    return p.Traces;
+}
+
+TEST(ClipDisplay, HitTestWithTheShapeUsesEvenOddFills) {
+    // The overlap is a hole.
+    EXPECT_EQ(OverlapHits(3, 0), Lines({"true", "false", "true", "false"}));
+    EXPECT_EQ(OverlapHits(4, 0), Lines({"true", "false", "true", "false"}));
+}
+
+TEST(ClipDisplay, HitTestWithTheShapeUsesNonZeroFillsWhenTheShapeAsks) {
+    EXPECT_EQ(OverlapHits(4, 0x04), Lines({"true", "true", "true", "false"}));
+}
+
+TEST(ClipDisplay, HitTestWithTheShapeCountsLinesAScriptDrew) {
+    Asm a;
+    CallWith(a, "_root", "createEmptyMovieClip", {"d", 9}).Op(kPop);
+    CallWith(a, "d", "lineStyle", {10, 0, 100}).Op(kPop);
+    CallWith(a, "d", "moveTo", {0, 300}).Op(kPop);
+    CallWith(a, "d", "lineTo", {200, 300}).Op(kPop);
+    CallWith(a, "d", "hitTest", {100, 303, true}).Op(kTrace);
+    CallWith(a, "d", "hitTest", {100, 320, true}).Op(kTrace);
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"true", "false"}));
+}
+
+TEST(ClipDisplay, HitTestTakesItsPointInTheLevelsSpaceWhileConversionsCountTheLevelsPlace) {
+    Asm a;
+    SetMem(a, "_root", "_x", 1000);
+    CallWith(a, "mc", "hitTest", {60, 110, true}).Op(kTrace);  // still on mc's square
+    a.Push({"pt"}).Push({"x", 10, "y", 10, 2}).Op(kInitObject).Op(kSetVariable);
+    CallWithVar(a, "mc", "localToGlobal", "pt").Op(kPop);
+    TraceMem(a, "pt", "x");
+    CallWithVar(a, "mc", "globalToLocal", "pt").Op(kPop);
+    TraceMem(a, "pt", "x");
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"true", "1070", "10"}));
+}
+
+// name = new flash.geom.<cls>(args...)
+Asm& NewGeom(Asm& a, const std::string& name, const std::string& cls, const std::vector<PushValue>& args) {
+    a.Push({name});
+    return PushArgs(a, args).Get("flash.geom").Push({cls}).Op(kNewMethod).Op(kSetVariable);
+}
+
+TEST(ClipDisplay, TransformReadsAndSetsThePlacement) {
+    Asm a;
+    a.Push({"t"}).Get("mc").Push({"transform"}).Op(kGetMember).Op(kSetVariable);
+    TraceMem(a, "t", "matrix");
+    TraceMem(a, "t", "colorTransform");
+    TraceMem(a, "t", "pixelBounds");
+    // Setting the matrix or colour transform places the clip anew.
+    NewGeom(a, "m", "Matrix", {1, 0, 0, 1, 30, 40});
+    SetMem(a, "t", "matrix", PushValue::Undefined());  // no matrix: nothing changes
+    TraceMem(a, "mc", "_x");
+    a.Get("t").Push({"matrix"}).Get("m").Op(kSetMember);
+    TraceMem(a, "mc", "_x");
+    TraceMem(a, "mc", "_y");
+    TraceMem(a, "mc", "_xscale");
+    TraceMem(a, "t", "pixelBounds");
+    NewGeom(a, "ct", "ColorTransform", {1, 1, 1, 0.5, 10, 0, 0, 0});
+    a.Get("t").Push({"colorTransform"}).Get("ct").Op(kSetMember);
+    TraceMem(a, "mc", "_alpha");
+    TraceMem(a, "t", "colorTransform");
+    // Concatenated: after the parents' placements and colours.
+    CallWith(a, "mc", "createEmptyMovieClip", {"k", 1}).Op(kPop);
+    SetMem(a, "mc.k", "_x", 5);
+    a.Push({"tk"}).Get("mc.k").Push({"transform"}).Op(kGetMember).Op(kSetVariable);
+    TraceMem(a, "tk", "concatenatedMatrix");
+    a.Get("tk").Push({"concatenatedColorTransform"}).Op(kGetMember).Push({"alphaMultiplier"}).Op(kGetMember).Op(kTrace);
+    // A clip's transform given to another copies its placement.
+    a.Get("mc").Push({"transform"}).Get("far").Push({"transform"}).Op(kGetMember).Op(kSetMember);
+    TraceMem(a, "mc", "_x");
+    // The transform of a removed clip reads nothing.
+    CallWith(a, "mc.k", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+    TraceMem(a, "tk", "matrix");
+    const ScriptRun r = RunWithSquares(a);
+    EXPECT_EQ(r.Traces,
+              Lines({"(a=2, b=0, c=0, d=1, tx=50, ty=100)",
+                     "(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=1, redOffset=0, "
+                     "greenOffset=0, blueOffset=0, alphaOffset=0)",
+                     "(x=50, y=100, w=200, h=100)", "50", "30", "40", "100", "(x=30, y=40, w=100, h=100)", "50",
+                     "(redMultiplier=1, greenMultiplier=1, blueMultiplier=1, alphaMultiplier=0.5, redOffset=10, "
+                     "greenOffset=0, blueOffset=0, alphaOffset=0)",
+                     "(a=1, b=0, c=0, d=1, tx=35, ty=40)", "0.5", "400", "undefined"}));
+}
+
+TEST(ClipDisplay, TransformIsForVersion8MoviesOn) {
+    Asm a;
+    TraceMem(a, "mc", "transform");
+    ScriptPlayer p(WithClip(a), 7);
+    EXPECT_EQ(p.Traces, Lines({"undefined"}));
+}
+
+TEST(ClipDisplay, EmptyBoundsSeenFromAnotherClip) {
+    Asm a;
+    CallWith(a, "_root", "createEmptyMovieClip", {"e", 5}).Op(kPop);
+    a.Push({"b"});
+    CallWithVar(a, "e", "getBounds", "_root").Op(kSetVariable);
+    TraceMem(a, "b", "xMin");
+    TraceMem(a, "b", "yMax");
+    CallWith(a, "e", "getBytesTotal", std::vector<PushValue>()).Op(kTrace);  // it holds no bytes
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"6710886.4", "6710886.4", "0"}));
+}
+
+// A clip "r" (a 100-pixel red square) and a clip "m" (a blue 20-pixel square at (40, 40))
+// made by the script, then `then`; the first frame drawn at one pixel a pixel.
+kv::Bitmap DrawMasked(const Asm& then, TextLines* traces = nullptr) {
+    Asm a;
+    for (auto [name, depth, color, x0, x1] :
+         {std::tuple{"r", 1, 0xFF0000, 0, 100}, std::tuple{"m", 2, 0x0000FF, 40, 60}}) {
+        CallWith(a, "_root", "createEmptyMovieClip", {name, depth}).Op(kPop);
+        CallWith(a, name, "beginFill", {color, 100}).Op(kPop);
+        CallWith(a, name, "moveTo", {x0, x0}).Op(kPop);
+        for (auto [x, y] : {std::pair{x1, x0}, std::pair{x1, x1}, std::pair{x0, x1}, std::pair{x0, x0}})
+            CallWith(a, name, "lineTo", {x, y}).Op(kPop);
+        CallWith(a, name, "endFill", std::vector<PushValue>()).Op(kPop);
+    }
+    a.Raw(then.Data());
+    ScriptPlayer p({DoAction(a), ShowFrame(), EndTag()}, 8);
+    kv::movies::FrameRenderer renderer;
+    kv::Bitmap b(550, 400);
+    renderer.Render(*p.Player, b, kv::Rect{0, 0, 550, 400}, kv::movies::Rgba{255, 255, 255, 255});
+    if (traces) *traces = p.Traces;
+    return b;
+}
+
+constexpr uint32_t kWhitePixel = 0xFFFFFFFF, kRedPixel = 0xFFFF0000, kBluePixel = 0xFF0000FF;
+
+TEST(ClipMask, SetMaskAnswersWhetherItNamedAClip) {
+    Asm a;
+    CallWith(a, "r", "setMask", {"m"}).Op(kTrace);  // a sibling's name
+    CallWith(a, "r", "setMask", {"nothing"}).Op(kTrace);
+    CallWith(a, "r", "setMask", std::vector<PushValue>()).Op(kTrace);
+    a.Push({"o"}).Push({0}).Op(kInitObject).Op(kSetVariable);
+    CallWithVar(a, "r", "setMask", "o").Op(kTrace);
+    CallWith(a, "r", "setMask", {PushValue::Null()}).Op(kTrace);
+    TextLines traces;
+    DrawMasked(a, &traces);
+    EXPECT_EQ(traces, Lines({"true", "false", "undefined", "false", "true"}));
+}
+
+TEST(ClipMask, MaskedClipShowsOnlyWithinTheMaskAndTheMaskIsNotDrawn) {
+    Asm a;
+    CallWithVar(a, "r", "setMask", "m").Op(kPop);
+    const kv::Bitmap b = DrawMasked(a);
+    EXPECT_EQ(b.Pixel(50, 50), kRedPixel);    // inside the mask: the masked clip, not the mask
+    EXPECT_EQ(b.Pixel(10, 10), kWhitePixel);  // outside it
+}
+
+TEST(ClipMask, MaskGoesWithNullOrWhenEitherClipIsRemoved) {
+    {
+        Asm a;
+        CallWithVar(a, "r", "setMask", "m").Op(kPop);
+        CallWith(a, "r", "setMask", {PushValue::Null()}).Op(kPop);
+        const kv::Bitmap b = DrawMasked(a);
+        EXPECT_EQ(b.Pixel(10, 10), kRedPixel);
+        EXPECT_EQ(b.Pixel(50, 50), kBluePixel);  // the mask is drawn again
+    }
+    {
+        Asm a;
+        CallWithVar(a, "r", "setMask", "m").Op(kPop);
+        CallWith(a, "m", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+        EXPECT_EQ(DrawMasked(a).Pixel(10, 10), kRedPixel);
+    }
+    {
+        Asm a;
+        CallWithVar(a, "r", "setMask", "m").Op(kPop);
+        CallWith(a, "r", "removeMovieClip", std::vector<PushValue>()).Op(kPop);
+        EXPECT_EQ(DrawMasked(a).Pixel(50, 50), kBluePixel);
+    }
+    {
+        // A mask masks one clip at a time: the last to take it.
+        Asm a;
+        CallWith(a, "_root", "createEmptyMovieClip", {"other", 3}).Op(kPop);
+        CallWithVar(a, "r", "setMask", "m").Op(kPop);
+        CallWithVar(a, "other", "setMask", "m").Op(kPop);
+        EXPECT_EQ(DrawMasked(a).Pixel(10, 10), kRedPixel);
+    }
+}
+
+TEST(ClipDisplay, ClipConvertsToItsPathButHasNoToStringOfItsOwn) {
+    Asm a;
+    CallWith(a, "mc", "toString", std::vector<PushValue>()).Op(kTrace);
+    a.Get("mc").Op(kToString).Op(kTrace);
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"[object Object]", "_level0.mc"}));
+}
+
+TEST(ClipDisplay, ColorSetsTheClipsColourTransform) {
+    Asm a;
+    a.Push({"c"}).Get("mc").Push({1, "Color"}).Op(kNewObject).Op(kSetVariable);
+    CallWith(a, "c", "setRGB", {0x123456}).Op(kPop);
+    CallWith(a, "c", "getRGB", std::vector<PushValue>()).Op(kTrace);
+    // setTransform changes the members given; a path names the clip too.
+    a.Push({"p"}).Push({"far", 1, "Color"}).Op(kNewObject).Op(kSetVariable);
+    a.Push({"t"}).Push({"aa", 50, "rb", -25, 2}).Op(kInitObject).Op(kSetVariable);
+    CallWithVar(a, "p", "setTransform", "t").Op(kPop);
+    TraceMem(a, "far", "_alpha");
+    a.Push({"g"});
+    CallWith(a, "p", "getTransform", std::vector<PushValue>()).Op(kSetVariable);
+    for (const char* m : {"ra", "rb", "aa", "ab"}) TraceMem(a, "g", m);
+    EXPECT_EQ(RunWithSquares(a).Traces, Lines({"1193046", "50", "100", "-25", "50", "0"}));
+}
+
+TEST(ClipDisplay, StageSizeIsTheMoviesOwn) {
+    Asm a;
+    TraceMem(a, "Stage", "width");
+    TraceMem(a, "Stage", "height");
+    SetMem(a, "Stage", "scaleMode", "noScale");
+    TraceMem(a, "Stage", "width");
+    EXPECT_EQ(RunScript(a).Traces, Lines({"550", "400", "550"}));
 }
 
 TEST(ClipDisplay, PointsBetweenClipAndStage) {
@@ -244,6 +454,7 @@ TEST(ClipPaths, TargetPathsStopSplittingAtDotsAfterASlash) {
     const std::vector<Case> cases = {
         {"a.b", "/a/b"},   {"a/b", "/a/b"}, {"a:b", "/a/b"},    {"a/b/..", "/a"},
         {"a/b.c", "undefined"}, {"this/a", "undefined"}, {"/a/b/../b", "/a/b"}, {"_root.a", "/a"},
+        {"a/b:", "/a/b"},  {"a/b::", "undefined"}, {"::a:::b", "/a/b"},
     };
     Asm a;
     for (const Case& c : cases) {
@@ -253,6 +464,18 @@ TEST(ClipPaths, TargetPathsStopSplittingAtDotsAfterASlash) {
     TextLines expected;
     for (const Case& c : cases) expected.push_back(c.Target);
     EXPECT_EQ(RunWithTree(a).Traces, expected);
+}
+
+TEST(ClipPaths, SlashPathWithoutColonOrDotIsAPlainVariableName) {
+    Asm a;
+    a.Push({"a/w", 5}).Op(kSetVariable);  // a variable of that name on the timeline
+    TraceMem(a, "a", "w");
+    a.Get("_root").Push({"a/w"}).Op(kGetMember).Op(kTrace);
+    TraceVar(a, "a/w");
+    a.Push({"a:w", 6}).Op(kSetVariable);  // a path to a variable of "a"
+    TraceMem(a, "a", "w");
+    TraceVar(a, "a/b");  // no such variable: the clip the path names
+    EXPECT_EQ(RunWithTree(a).Traces, Lines({"undefined", "5", "5", "6", "_level0.a.b"}));
 }
 
 TEST(ClipPaths, TargetsThatNameNothing) {
@@ -361,6 +584,17 @@ TEST(ClipDisplay, InstanceAtDepthIsTheTextFieldThere) {
     CallWith(a, "_root", "createTextField", {"tf", 9, 0, 0, 10, 10}).Op(kPop);
     CallWith(a, "_root", "getInstanceAtDepth", {9}).Op(kTrace);
     EXPECT_EQ(RunWithSquares(a).Traces, Lines({"_level0.tf"}));
+}
+
+TEST(ClipTimeline, EmptyClipRunsOnConstructAndItsExceptionEndsOnlyThatHandler) {
+    Asm handler;
+    handler.Get("this").Push({"_name"}).Op(kGetMember).Op(kTrace);
+    handler.Push({"oops"}).Op(kThrow);
+    Asm a;
+    a.Get("MovieClip").Push({"prototype"}).Op(kGetMember).Push({"onConstruct"}).Function("", {}, handler).Op(kSetMember);
+    CallWith(a, "_root", "createEmptyMovieClip", {"e", 3}).Op(kTrace);
+    a.Trace("after");
+    EXPECT_EQ(RunScript(a).Traces, Lines({"e", "Warning: Uncaught exception, oops", "_level0.e", "after"}));
 }
 
 TEST(ClipTimeline, AttachMovieConstructsTheRegisteredClassAfterTheInitObject) {
