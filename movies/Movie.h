@@ -96,6 +96,10 @@ struct EditText {
     float LetterSpacing = 0, BlockIndent = 0;  // twips
     std::vector<float> TabStops;               // twips
     bool Underline = false;
+    // How the text is anti-aliased, when the movie says (CSMTextSettings).
+    std::optional<bool> AdvancedAntiAlias;
+    uint8_t GridFit = 0;  // 0 none, 1 pixel, 2 subpixel
+    float Thickness = 0, Sharpness = 0;
 };
 
 // A button drawn in its up state.

@@ -61,6 +61,7 @@ enum Tag : uint16_t {
     kFileAttributes = 69,
     kPlaceObject3 = 70,
     kDoAbc = 72,
+    kCsmTextSettings = 74,
     kDefineFont3 = 75,
     kDoAbc2 = 82,
     kDefineShape4 = 83,
@@ -333,6 +334,7 @@ private:
             case kDefineText:
             case kDefineText2: ReadText(in, frame, code == kDefineText2); break;
             case kDefineEditText: ReadEditText(in, frame); break;
+            case kCsmTextSettings: ReadTextSettings(in); break;
             case kDefineButton:
             case kDefineButton2: ReadButton(in, frame, code == kDefineButton2); break;
             case kDefineSprite: {
@@ -629,7 +631,20 @@ private:
             }
         }
         if (!e.UseOutlines) NotPlayed("device-font text");
-        Define(frame, id, std::move(e));
+        editTexts_[id] = Define(frame, id, std::move(e));
+    }
+
+    // CSMTextSettings: how an edit text defined before it is anti-aliased.
+    void ReadTextSettings(MovieStream& in) {
+        const auto found = editTexts_.find(in.U16());
+        if (found == editTexts_.end() || in.Remaining() < 9) return;
+        auto* e = std::get_if<EditText>(&found->second->Body);
+        if (!e) return;
+        const uint8_t flags = in.U8();
+        e->AdvancedAntiAlias = (flags >> 6) == 1;
+        e->GridFit = static_cast<uint8_t>((flags >> 3) & 7);
+        e->Thickness = in.F32();
+        e->Sharpness = in.F32();
     }
 
     void ReadButton(MovieStream& in, Frame& frame, bool second) {
@@ -741,6 +756,7 @@ private:
     Movie& movie_;
     std::vector<uint8_t> jpegTables_;
     std::map<uint16_t, std::shared_ptr<Character>> fonts_;
+    std::map<uint16_t, std::shared_ptr<Character>> editTexts_;
 };
 
 constexpr const char* kDamagedData = "its compressed data is damaged";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <numbers>
 
+#include "movies/Filters.h"
 #include "movies/MovieText.h"
 #include "movies/TextLayout.h"
 #include "movies/TimelineClip.h"
@@ -26,6 +27,8 @@ constexpr const char* kStyleSheetMember = "__styleSheet";
 
 // Depths scripts use are offset from the ones the timeline places at.
 constexpr int kScriptDepthOffset = 16384;
+// The depths scripts can place at, as they name them.
+constexpr int64_t kLowestScriptDepth = -16384, kHighestScriptDepth = 2130690044;
 
 Value Arg(Args args, size_t i) { return i < args.size() ? args[i] : Value(); }
 
@@ -89,14 +92,84 @@ script::TextFormatValues FieldLimits(script::TextFormatValues f) {
 
 }  // namespace
 
+// Whether a field of two formats is unset in both or has the same value in both.
+bool SameFormatField(const script::TextFormatValues& a, const script::TextFormatValues& b, int i) {
+    const Value &x = a.Fields[i], &y = b.Fields[i];
+    if (x.IsNull() != y.IsNull() || x.IsNumber() != y.IsNumber() || x.IsString() != y.IsString() ||
+        x.IsBoolean() != y.IsBoolean())
+        return false;
+    return !((x.IsNumber() && x.AsNumber() != y.AsNumber()) || (x.IsString() && x.AsString() != y.AsString()) ||
+             (x.IsBoolean() && x.AsBoolean() != y.AsBoolean()));
+}
+
+bool SameFormat(const script::TextFormatValues& a, const script::TextFormatValues& b) {
+    for (int i = 0; i < script::kTextFormatFieldCount; ++i)
+        if (!SameFormatField(a, b, i)) return false;
+    return a.TabStops == b.TabStops;
+}
+
 std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::TextFormatValues* format,
-                            bool multiline) {
+                            bool multiline, std::vector<FormatRun>* runs) {
     std::string out;
     // The format is the one in effect at the first character: tags after it do not change it.
     bool frozen = format == nullptr;
     auto number = [&](const std::string& text) { return Value(script::StringToNumber(text, vm.Version())); };
-    auto attribute = [&](const std::string& tag, const char* name, int field, bool numeric) {
-        if (auto a = HtmlAttribute(tag, name)) format->Assign(vm, field, numeric ? number(*a) : Value(*a));
+    // What an opening tag sets in a format.
+    auto apply = [&](const std::string& tag, const std::string& name, script::TextFormatValues& f) {
+        auto attribute = [&](const char* attr, int field, bool numeric) {
+            if (auto a = HtmlAttribute(tag, attr)) f.Assign(vm, field, numeric ? number(*a) : Value(*a));
+        };
+        if (name == "p") {
+            attribute("align", script::kTfAlign, false);
+        } else if (name == "li") {
+            f.Assign(vm, script::kTfBullet, Value(true));
+        } else if (name == "b") {
+            f.Assign(vm, script::kTfBold, Value(true));
+        } else if (name == "i") {
+            f.Assign(vm, script::kTfItalic, Value(true));
+        } else if (name == "u") {
+            f.Assign(vm, script::kTfUnderline, Value(true));
+        } else if (name == "a") {
+            attribute("href", script::kTfUrl, false);
+            attribute("target", script::kTfTarget, false);
+        } else if (name == "textformat") {
+            attribute("leftmargin", script::kTfLeftMargin, true);
+            attribute("rightmargin", script::kTfRightMargin, true);
+            attribute("indent", script::kTfIndent, true);
+            attribute("blockindent", script::kTfBlockIndent, true);
+            attribute("leading", script::kTfLeading, true);
+        } else if (name == "font") {
+            attribute("face", script::kTfFont, false);
+            attribute("size", script::kTfSize, true);
+            attribute("letterspacing", script::kTfLetterSpacing, true);
+            if (auto k = HtmlAttribute(tag, "kerning")) f.Assign(vm, script::kTfKerning, Value(*k == "1"));
+            if (auto col = HtmlAttribute(tag, "color"); col && !col->empty() && (*col)[0] == '#') {
+                // the hex digits up to the first other character; the colour is the last six
+                // of them (none: the colour stays)
+                uint32_t n = 0;
+                size_t digits = 0, k = 1;
+                while (k < col->size() && script::IsSpace((*col)[k])) ++k;
+                for (; k < col->size(); ++k, ++digits) {
+                    const int d = script::DigitValue((*col)[k]);
+                    if (d >= 16) break;
+                    n = (n * 16 + static_cast<uint32_t>(d)) & 0xFFFFFFu;
+                }
+                if (digits > 0) f.Assign(vm, script::kTfColor, Value(n));
+            }
+        }
+    };
+    // the formats of the open tags (the first: the text's own), and where each run ends in `out`
+    std::vector<std::pair<std::string, script::TextFormatValues>> open;
+    std::vector<std::pair<size_t, script::TextFormatValues>> byteRuns;
+    if (runs) open.emplace_back(std::string(), format ? *format : script::TextFormatValues());
+    // (a line end a tag makes goes on in the format of the text before it)
+    auto append = [&](const std::string& piece, bool lineEnd = false) {
+        if (runs && !piece.empty() && !(lineEnd && !byteRuns.empty())) {
+            const script::TextFormatValues& f = open.back().second;
+            if (byteRuns.empty() || !SameFormat(byteRuns.back().second, f)) byteRuns.emplace_back(out.size(), f);
+        }
+        out += piece;
+        if (runs && !byteRuns.empty()) byteRuns.back().first = out.size();
     };
     for (size_t i = 0; i < html.size();) {
         const char c = html[i];
@@ -109,60 +182,50 @@ std::string HtmlToFieldText(const std::string& html, script::Vm& vm, script::Tex
             const size_t from = ending ? 1 : 0;
             const size_t stop = tag.find_first_of(" \t\r\n/", from);
             const std::string name = Lower(tag.substr(from, stop == std::string::npos ? std::string::npos : stop - from));
+            const bool empty = !tag.empty() && tag.back() == '/';
             if (name == "br" || name == "sbr") {
-                if (multiline) out += '\r';
+                if (multiline) append("\r", true);
             } else if ((name == "p" || name == "li") && ending) {
-                if (multiline) out += '\r';
-            } else if (!ending && !frozen) {
-                if (name == "p") {
-                    attribute(tag, "align", script::kTfAlign, false);
-                } else if (name == "li") {
-                    format->Assign(vm, script::kTfBullet, Value(true));
-                } else if (name == "b") {
-                    format->Assign(vm, script::kTfBold, Value(true));
-                } else if (name == "i") {
-                    format->Assign(vm, script::kTfItalic, Value(true));
-                } else if (name == "u") {
-                    format->Assign(vm, script::kTfUnderline, Value(true));
-                } else if (name == "a") {
-                    attribute(tag, "href", script::kTfUrl, false);
-                    attribute(tag, "target", script::kTfTarget, false);
-                } else if (name == "textformat") {
-                    attribute(tag, "leftmargin", script::kTfLeftMargin, true);
-                    attribute(tag, "rightmargin", script::kTfRightMargin, true);
-                    attribute(tag, "indent", script::kTfIndent, true);
-                    attribute(tag, "blockindent", script::kTfBlockIndent, true);
-                    attribute(tag, "leading", script::kTfLeading, true);
-                } else if (name == "font") {
-                    attribute(tag, "face", script::kTfFont, false);
-                    attribute(tag, "size", script::kTfSize, true);
-                    attribute(tag, "letterspacing", script::kTfLetterSpacing, true);
-                    if (auto k = HtmlAttribute(tag, "kerning")) format->Assign(vm, script::kTfKerning, Value(*k == "1"));
-                    if (auto col = HtmlAttribute(tag, "color"); col && !col->empty() && (*col)[0] == '#') {
-                        uint32_t n = 0;
-                        // every hex digit counts; the colour is the last six
-                        for (size_t k = 1; k < col->size(); ++k) {
-                            const int d = script::DigitValue((*col)[k]);
-                            if (d >= 16) break;
-                            n = (n * 16 + static_cast<uint32_t>(d)) & 0xFFFFFFu;
+                if (multiline) append("\r", true);
+            }
+            if (!ending && !frozen && name != "br" && name != "sbr") apply(tag, name, *format);
+            if (runs && name != "br" && name != "sbr" && !empty) {
+                if (!ending) {
+                    open.emplace_back(name, open.back().second);
+                    apply(tag, name, open.back().second);
+                } else {
+                    // closes the last tag of its name that is open, and those opened after it
+                    for (size_t k = open.size(); k-- > 1;)
+                        if (open[k].first == name) {
+                            open.resize(k);
+                            break;
                         }
-                        format->Assign(vm, script::kTfColor, Value(n));
-                    }
                 }
             }
             continue;
         }
         frozen = true;
         if (c == '&') {
-            if (const size_t used = DecodeHtmlEntity(html, i, out)) {
+            std::string decoded;
+            if (const size_t used = DecodeHtmlEntity(html, i, decoded)) {
+                append(decoded);
                 i += used;
                 continue;
             }
         }
-        out += c == '\n' ? '\r' : c;
+        append(std::string(1, c == '\n' ? '\r' : c));
         ++i;
     }
     vm.CheckString(out.size());
+    if (runs) {
+        runs->clear();
+        size_t start = 0, units = 0;
+        for (auto& [end, f] : byteRuns) {
+            units += script::StringLength(std::string_view(out).substr(start, end - start));
+            start = end;
+            runs->push_back(FormatRun{units, std::move(f)});
+        }
+    }
     return out;
 }
 
@@ -250,6 +313,15 @@ public:
     int MaxScroll(const TextLayout& layout) const;
     int MaxHScroll(const TextLayout& layout) const;
     void Remove(script::Vm& vm);
+    void RemoveFromList(script::Vm& vm) override { Remove(vm); }
+    // The range of characters the first `count` arguments give (none: all the text).
+    std::pair<size_t, size_t> Range(script::Vm& vm, Args args, size_t count);
+    // The format of the characters [begin, end): a field that differs among them is unset.
+    script::TextFormatValues FormatOf(script::Vm& vm, size_t begin, size_t end);
+    void SetFormat(script::Vm& vm, size_t begin, size_t end, const script::TextFormatValues& f);
+    // The text's runs of formats as they stand for its current length.
+    std::vector<FormatRun> Runs(script::Vm& vm);
+    void DuplicateOnList(script::Vm& vm, const std::string& name, int64_t depth) override;
 
     static void Install(MoviePlayer& player);
     static script::Object* Create(MoviePlayer& player, TimelineState& t, const std::string& name, int depth,
@@ -335,15 +407,22 @@ void TextFieldObject::SetText(script::Vm& vm, const std::string& text, bool html
         // a field with a style sheet reads all text it is given as markup, and keeps it as given
         s.Text = HtmlToFieldText(text, vm, nullptr, s.Multiline);
         s.HtmlSource = text;
+        s.StyledSource = true;
+        s.Runs.clear();
     } else if (html && s.Html) {
-        s.Text = HtmlToFieldText(text, vm, &s.Format, s.Multiline);
+        // markup starts from the format new text takes, in a paragraph of its own (aligned
+        // left unless a tag says otherwise), and new text goes on in such a paragraph
+        s.NewFormat.Fields[script::kTfAlign] = Value("left");
+        s.Format = s.NewFormat;
+        s.Text = HtmlToFieldText(text, vm, &s.Format, s.Multiline, &s.Runs);
         s.HtmlSource = text;
-        s.NewFormat = s.Format;  // text added later goes on in the markup's format
+        s.StyledSource = false;
     } else {
         // new text takes the format new text is given
         s.Text = FieldLineEnds(text);
         s.HtmlSource.clear();
         s.Format = s.NewFormat;
+        s.Runs.clear();
     }
     SetVariableValue(vm, s.Text);
     Redraw();
@@ -353,58 +432,110 @@ std::string TextFieldObject::HtmlText(script::Vm& vm) {
     const std::string& text = CurrentText(vm);
     TextFieldState& s = *state_;
     const bool styled = Get(vm, kStyleSheetMember).AsObject() != nullptr;
-    if (styled && !s.HtmlSource.empty()) return s.HtmlSource;  // the markup as it was given
+    // markup given while a style sheet applied reads back as it was given
+    if (styled && s.StyledSource && !s.HtmlSource.empty()) return s.HtmlSource;
     if (!s.Html && !styled) return text;
-    const script::TextFormatValues& f = s.Format;
-    auto flag = [&](int field) { return f.Fields[field].IsBoolean() && f.Fields[field].AsBoolean(); };
-    auto string = [&](int field) { return f.Fields[field].IsString() ? f.Fields[field].AsString() : std::string(); };
-    auto number = [&](int field) { return f.Fields[field].IsNumber() ? f.Fields[field].AsNumber() : 0.0; };
-    char color[16];
-    std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(static_cast<uint32_t>(number(script::kTfColor)) & 0xFFFFFFu));
-    std::string align = string(script::kTfAlign);
-    if (align.empty()) align = "left";
-    for (char& c : align) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    using F = script::TextFormatValues;
+    auto flag = [](const F& f, int field) { return f.Fields[field].IsBoolean() && f.Fields[field].AsBoolean(); };
+    auto string = [](const F& f, int field) { return f.Fields[field].IsString() ? f.Fields[field].AsString() : std::string(); };
+    auto number = [](const F& f, int field) { return f.Fields[field].IsNumber() ? f.Fields[field].AsNumber() : 0.0; };
+    // a FONT tag's attributes: all of them, or those that differ from `outer`
+    auto fontAttributes = [&](const F& f, const F* outer) {
+        std::string out;
+        auto differs = [&](int field) { return !outer || !SameFormatField(f, *outer, field); };
+        if (differs(script::kTfFont)) out += " FACE=\"" + EscapeHtml(string(f, script::kTfFont)) + "\"";
+        if (differs(script::kTfSize)) out += " SIZE=\"" + script::NumberToString(number(f, script::kTfSize)) + "\"";
+        if (differs(script::kTfColor)) {
+            char color[16];
+            std::snprintf(color, sizeof color, "#%06X",
+                          static_cast<unsigned>(static_cast<uint32_t>(number(f, script::kTfColor)) & 0xFFFFFFu));
+            out += std::string(" COLOR=\"") + color + "\"";
+        }
+        if (differs(script::kTfLetterSpacing))
+            out += " LETTERSPACING=\"" + script::NumberToString(number(f, script::kTfLetterSpacing)) + "\"";
+        if (differs(script::kTfKerning)) out += std::string(" KERNING=\"") + (flag(f, script::kTfKerning) ? "1" : "0") + "\"";
+        return out;
+    };
+    // a stretch of text in one format, in the FONT tags open in the paragraph (`open`, the
+    // paragraph's own first): it goes back to an open one of its font when there is one, and
+    // opens one with what differs from the innermost otherwise
+    auto piece = [&](const std::string& part, const F& f, std::vector<F>& open, std::string& out) {
+        static constexpr int kFontFields[] = {script::kTfFont, script::kTfSize, script::kTfColor,
+                                              script::kTfLetterSpacing, script::kTfKerning};
+        auto sameFont = [&](const F& a, const F& b) {
+            for (int field : kFontFields)
+                if (!SameFormatField(a, b, field)) return false;
+            return true;
+        };
+        size_t back = open.size();
+        while (back > 0 && !sameFont(open[back - 1], f)) --back;
+        if (back > 0) {
+            for (; open.size() > back; open.pop_back()) out += "</FONT>";
+        } else {
+            out += "<FONT" + fontAttributes(f, &open.back()) + ">";
+            open.push_back(f);
+        }
+        std::string inner = EscapeHtml(part);
+        if (flag(f, script::kTfUnderline)) inner = "<U>" + inner + "</U>";
+        if (flag(f, script::kTfItalic)) inner = "<I>" + inner + "</I>";
+        if (flag(f, script::kTfBold)) inner = "<B>" + inner + "</B>";
+        if (const std::string url = string(f, script::kTfUrl); !url.empty())
+            inner = "<A HREF=\"" + EscapeHtml(url) + "\" TARGET=\"" + EscapeHtml(string(f, script::kTfTarget)) + "\">" + inner + "</A>";
+        out += inner;
+    };
 
-    // the paragraph's block format, when any of it differs from none
-    std::string block;
-    static constexpr struct {
-        int Field;
-        const char* Name;
-    } kBlock[] = {{script::kTfLeftMargin, "LEFTMARGIN"}, {script::kTfRightMargin, "RIGHTMARGIN"},
-                  {script::kTfIndent, "INDENT"},         {script::kTfBlockIndent, "BLOCKINDENT"},
-                  {script::kTfLeading, "LEADING"}};
-    for (const auto& b : kBlock)
-        if (number(b.Field) != 0) block += std::string(" ") + b.Name + "=\"" + script::NumberToString(number(b.Field)) + "\"";
-    if (f.TabStops && !f.TabStops->empty()) {
-        std::string stops;
-        for (double t : *f.TabStops) stops += (stops.empty() ? "" : ",") + script::NumberToString(t);
-        block += " TABSTOPS=\"" + stops + "\"";
-    }
-    const bool bullet = flag(script::kTfBullet);
-    const std::string url = string(script::kTfUrl);
-
+    if (text.empty()) return std::string();  // no paragraphs
+    const std::vector<FormatRun> runs = Runs(vm);
+    const std::u16string units = script::ToUtf16(text);
+    // the run a character is in (the last for the end of the text)
+    auto runAt = [&](size_t i) {
+        for (size_t k = 0; k < runs.size(); ++k)
+            if (i < runs[k].End) return k;
+        return runs.size() - 1;
+    };
     std::string out;
     size_t start = 0;
     while (true) {
-        const size_t end = text.find('\r', start);
+        const size_t end = units.find(u'\r', start);
         // a line break that ends the text starts no further paragraph
-        if (end == std::string::npos && start > 0 && start == text.size()) break;
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string inner = EscapeHtml(line);
-        if (flag(script::kTfUnderline)) inner = "<U>" + inner + "</U>";
-        if (flag(script::kTfItalic)) inner = "<I>" + inner + "</I>";
-        if (flag(script::kTfBold)) inner = "<B>" + inner + "</B>";
-        if (!url.empty())
-            inner = "<A HREF=\"" + EscapeHtml(url) + "\" TARGET=\"" + EscapeHtml(string(script::kTfTarget)) + "\">" + inner + "</A>";
-        std::string paragraph = std::string(bullet ? "<LI>" : "<P ALIGN=\"" + align + "\">") + "<FONT FACE=\"" +
-                                EscapeHtml(string(script::kTfFont)) + "\" SIZE=\"" +
-                                script::NumberToString(number(script::kTfSize)) + "\" COLOR=\"" + color +
-                                "\" LETTERSPACING=\"" + script::NumberToString(number(script::kTfLetterSpacing)) +
-                                "\" KERNING=\"" + (flag(script::kTfKerning) ? "1" : "0") + "\">" + inner + "</FONT>" +
-                                (bullet ? "</LI>" : "</P>");
+        if (end == std::u16string::npos && start > 0 && start == units.size()) break;
+        const size_t stop = end == std::u16string::npos ? units.size() : end;
+        const F& f = runs[runAt(start)].Format;
+        std::string align = string(f, script::kTfAlign);
+        if (align.empty()) align = "left";
+        for (char& c : align) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        // the paragraph's block format, when any of it differs from none
+        std::string block;
+        static constexpr struct {
+            int Field;
+            const char* Name;
+        } kBlock[] = {{script::kTfLeftMargin, "LEFTMARGIN"}, {script::kTfRightMargin, "RIGHTMARGIN"},
+                      {script::kTfIndent, "INDENT"},         {script::kTfBlockIndent, "BLOCKINDENT"},
+                      {script::kTfLeading, "LEADING"}};
+        for (const auto& b : kBlock)
+            if (number(f, b.Field) != 0)
+                block += std::string(" ") + b.Name + "=\"" + script::NumberToString(number(f, b.Field)) + "\"";
+        if (f.TabStops && !f.TabStops->empty()) {
+            std::string stops;
+            for (double t : *f.TabStops) stops += (stops.empty() ? "" : ",") + script::NumberToString(t);
+            block += " TABSTOPS=\"" + stops + "\"";
+        }
+        const bool bullet = flag(f, script::kTfBullet);
+        std::string inner;
+        std::vector<F> open{f};
+        if (stop == start) piece(std::string(), f, open, inner);
+        for (size_t i = start; i < stop;) {
+            const size_t k = runAt(i);
+            const size_t to = std::min(stop, std::max(runs[k].End, i + 1));
+            piece(script::ToUtf8(units.substr(i, to - i)), runs[k].Format, open, inner);
+            i = to;
+        }
+        for (; open.size() > 1; open.pop_back()) inner += "</FONT>";
+        std::string paragraph = std::string(bullet ? "<LI>" : "<P ALIGN=\"" + align + "\">") + "<FONT" +
+                                fontAttributes(f, nullptr) + ">" + inner + "</FONT>" + (bullet ? "</LI>" : "</P>");
         out += block.empty() ? paragraph : "<TEXTFORMAT" + block + ">" + paragraph + "</TEXTFORMAT>";
         vm.CheckString(out.size());
-        if (end == std::string::npos) break;
+        if (end == std::u16string::npos) break;
         start = end + 1;
     }
     return out;
@@ -469,6 +600,8 @@ TextLayout TextFieldObject::Layout(const EditText& e, const std::string* current
     const Font* font = nullptr;
     if (e.HasFont)
         if (const auto& c = player_.FindCharacter(e.FontId)) font = std::get_if<Font>(&c->Body);
+    // text in fonts the movie does not embed is neither drawn nor measured
+    if (e.UseOutlines && !font) return {};
     const bool html = s.Html && !s.HtmlSource.empty() && (!current || *current == s.Text);
     return LayOutText(EditTextBlock(e, html ? s.HtmlSource : current ? *current : s.Text, html, font, MovieFonts(player_)));
 }
@@ -509,10 +642,124 @@ void TextFieldObject::Redraw() {
     p->Body = std::move(c);
 }
 
+std::pair<size_t, size_t> TextFieldObject::Range(script::Vm& vm, Args args, size_t count) {
+    const auto n = static_cast<size_t>(TextLength(vm));
+    auto at = [&](size_t i) {
+        const double d = vm.ToInteger(args[i]);
+        return d <= 0 ? size_t{0} : d >= static_cast<double>(n) ? n : static_cast<size_t>(d);
+    };
+    if (count == 0 || args.empty()) return {0, n};
+    const size_t begin = at(0);
+    if (count == 1 || args.size() < 2) return {begin, std::min(begin + 1, n)};
+    return {begin, std::max(begin, at(1))};
+}
+
+std::vector<FormatRun> TextFieldObject::Runs(script::Vm& vm) {
+    const auto n = static_cast<size_t>(TextLength(vm));
+    const std::vector<FormatRun>& r = state_->Runs;
+    if (!r.empty() && r.back().End == n) return r;
+    return {FormatRun{n, state_->Format}};
+}
+
+script::TextFormatValues TextFieldObject::FormatOf(script::Vm& vm, size_t begin, size_t end) {
+    if (begin >= end) return state_->Format;
+    std::optional<script::TextFormatValues> out;
+    size_t start = 0;
+    for (const FormatRun& r : Runs(vm)) {
+        if (r.End > begin && start < end) {
+            if (!out) {
+                out = r.Format;
+            } else {
+                for (int i = 0; i < script::kTextFormatFieldCount; ++i)
+                    if (!SameFormatField(*out, r.Format, i)) out->Fields[i] = Value::Null();
+                if (out->TabStops != r.Format.TabStops) out->TabStops.reset();
+            }
+        }
+        start = r.End;
+    }
+    return out ? *out : state_->Format;
+}
+
+void TextFieldObject::SetFormat(script::Vm& vm, size_t begin, size_t end, const script::TextFormatValues& f) {
+    TextFieldState& s = *state_;
+    const auto n = static_cast<size_t>(TextLength(vm));
+    if (begin >= end) return;
+    std::vector<FormatRun> runs = Runs(vm);
+    // runs split where the range starts and ends, then those in it take the format
+    for (size_t cut : {begin, end}) {
+        size_t start = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (cut > start && cut < runs[i].End) {
+                FormatRun first = runs[i];
+                first.End = cut;
+                runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i), std::move(first));
+                break;
+            }
+            start = runs[i].End;
+        }
+    }
+    size_t start = 0;
+    for (FormatRun& r : runs) {
+        if (start >= begin && r.End <= end) r.Format.Merge(f);
+        start = r.End;
+    }
+    // neighbours of one format are one run
+    std::vector<FormatRun> merged;
+    for (FormatRun& r : runs) {
+        if (!merged.empty() && SameFormat(merged.back().Format, r.Format)) merged.back().End = r.End;
+        else merged.push_back(std::move(r));
+    }
+    s.Runs = std::move(merged);
+    // the field's own format (what it is drawn in) follows a change to all of its text
+    if (begin == 0 && end >= n) s.Format.Merge(f);
+}
+
+bool TextFieldPlace(script::Object* o, std::shared_ptr<TimelineState>& owner, int32_t& depth) {
+    auto* field = dynamic_cast<TextFieldObject*>(o);
+    if (!field || !field->Placed()) return false;
+    owner = field->State().Owner.lock();
+    depth = field->State().Depth;
+    return owner != nullptr;
+}
+
 void TextFieldObject::Remove(script::Vm& vm) {
     auto owner = state_->Owner.lock();
     if (!owner || !Placed() || state_->Depth < kScriptDepthOffset) return;  // only fields scripts made
     player_.RemoveObject(*owner, state_->Depth);
+}
+
+void TextFieldObject::DuplicateOnList(script::Vm& vm, const std::string& name, int64_t depth) {
+    auto owner = state_->Owner.lock();
+    const PlacedObject* p = Placed();
+    if (!owner || !p || depth < kLowestScriptDepth || depth > kHighestScriptDepth) return;
+    // The copy is the field its character makes (a field a script made has an empty one),
+    // in the original's place, scale and colours: what scripts changed of the original's
+    // text, format and flags is not copied.
+    PlacedObject copy;
+    copy.Depth = static_cast<int32_t>(depth + kScriptDepthOffset);
+    copy.CharacterId = p->CharacterId;
+    if (p->CharacterId)
+        if (auto c = player_.FindCharacter(p->CharacterId); c && std::holds_alternative<EditText>(c->Body)) copy.Body = c;
+    if (!copy.Body) {
+        static const std::shared_ptr<const Character> blank = [] {
+            auto c = std::make_shared<Character>();
+            c->Body = EditText{};
+            return c;
+        }();
+        copy.Body = blank;
+    }
+    copy.Placement = p->Placement;
+    copy.Colors = p->Colors;
+    copy.Ratio = p->Ratio;
+    copy.ScriptControlled = p->ScriptControlled;
+    copy.HasScriptScale = p->HasScriptScale;
+    copy.ScaleX = p->ScaleX;
+    copy.ScaleY = p->ScaleY;
+    copy.Rotation = p->Rotation;
+    copy.Name = name;
+    player_.RemoveObject(*owner, copy.Depth);
+    Attach(player_, *owner, copy);
+    if (copy.Field) owner->Objects.insert_or_assign(copy.Depth, std::move(copy));
 }
 
 Value TextFieldObject::DisplayProperty(script::Vm& vm, int index) {
@@ -613,7 +860,10 @@ void TextFieldObject::SetDisplayProperty(script::Vm& vm, int index, const Value&
             compose(p->ScaleX, p->ScaleY, r);
             break;
         }
-        case script::kPropAlpha: p->Colors.Mul[3] = static_cast<float>(n / 100.0); break;
+        case script::kPropAlpha:
+            // a multiplier in 1/256 steps, as a placement's colour transform holds it
+            p->Colors.Mul[3] = static_cast<float>(std::trunc(std::clamp(n, -1e9, 1e9) * 256.0 / 100.0) / 256.0);
+            break;
         // the box changes size; its scale stays
         // the box takes the size in its own space, whatever its scale
         case script::kPropWidth:
@@ -669,6 +919,11 @@ bool TextFieldObject::GetSpecial(script::Vm& vm, std::string_view name, Value& o
     else if (is("antiAliasType")) out = Value(s.AntiAliasType);
     else if (is("gridFitType")) out = Value(s.GridFitType);
     else if (is("thickness")) out = Value(s.Thickness);
+    else if (is("restrict")) out = s.Restrict ? Value(*s.Restrict) : Value::Null();
+    else if (is("filters")) {
+        const PlacedObject* p = Placed();
+        out = p && p->Filters ? FiltersToScript(vm, *p->Filters) : FiltersToScript(vm, {});
+    }
     else if (is("sharpness")) out = Value(s.Sharpness);
     else if (is("textWidth") || is("textHeight") || is("scroll") || is("maxscroll") || is("bottomScroll") ||
              is("hscroll") || is("maxhscroll")) {
@@ -750,6 +1005,16 @@ bool TextFieldObject::SetSpecial(script::Vm& vm, std::string_view name, const Va
         if (t == "none" || t == "pixel" || t == "subpixel") s.GridFitType = t;
     } else if (is("thickness")) {
         s.Thickness = vm.ToNumber(v);
+    } else if (is("restrict")) {
+        // the characters a user may type; null (or an empty text) for any
+        if (v.IsNullish()) s.Restrict.reset();
+        else if (std::string r = vm.ToString(v).Text(); r.empty()) s.Restrict.reset();
+        else s.Restrict = std::move(r);
+    } else if (is("filters")) {
+        if (PlacedObject* p = Placed()) {
+            FilterList list = FiltersFromScript(vm, v);
+            p->Filters = list.empty() ? nullptr : std::make_shared<const FilterList>(std::move(list));
+        }
     } else if (is("sharpness")) {
         s.Sharpness = vm.ToNumber(v);
     } else if (is("type")) {
@@ -763,9 +1028,11 @@ bool TextFieldObject::SetSpecial(script::Vm& vm, std::string_view name, const Va
     else if (is("background")) s.Background = vm.ToBoolean(v);
     else if (is("backgroundColor")) s.BackgroundColor = color();
     else if (is("textColor")) {
+        // all the text and what is added takes the colour
         const uint32_t c = color();
         s.Format.Fields[script::kTfColor] = Value(c);
         s.NewFormat.Fields[script::kTfColor] = Value(c);
+        for (FormatRun& r : s.Runs) r.Format.Fields[script::kTfColor] = Value(c);
         Redraw();
     } else if (is("multiline")) s.Multiline = vm.ToBoolean(v);
     else if (is("wordWrap")) s.WordWrap = vm.ToBoolean(v);
@@ -826,17 +1093,22 @@ void TextFieldObject::Attach(MoviePlayer& player, TimelineState& owner, PlacedOb
     s->Format.Fields[script::kTfRightMargin] = Value(std::floor(edit->RightMargin / 20.0));
     s->Format.Fields[script::kTfIndent] = Value(std::floor(edit->Indent / 20.0));
     s->Format.Fields[script::kTfLeading] = Value(std::floor(edit->Leading / 20.0));
+    if (edit->Html) s->Format.Fields[script::kTfAlign] = Value("left");  // the markup's paragraphs say
     s->NewFormat = s->Format;
     if (edit->Html && !edit->HtmlText.empty())
-        s->Text = HtmlToFieldText(edit->HtmlText, vm, &s->Format, s->Multiline);
+        s->Text = HtmlToFieldText(edit->HtmlText, vm, &s->Format, s->Multiline, &s->Runs);
     else
         s->Text = FieldLineEnds(edit->InitialText);
     s->InitialText = s->Text;
     if (edit->Html) s->HtmlSource = edit->HtmlText;
-    // text in a font made with alignment zones is drawn with the finer anti-aliasing
-    if (edit->HasFont && vm.Version() >= 8)
-        if (const auto& fc = player.FindCharacter(edit->FontId))
-            if (const auto* f = std::get_if<Font>(&fc->Body); f && f->EmSize > 1024) s->AntiAliasType = "advanced";
+    if (edit->AdvancedAntiAlias) {
+        // as the movie's settings for the text say
+        static const char* const kGridFits[] = {"none", "pixel", "subpixel"};
+        s->AntiAliasType = *edit->AdvancedAntiAlias ? "advanced" : "normal";
+        if (edit->GridFit < 3) s->GridFitType = kGridFits[edit->GridFit];
+        if (std::isfinite(edit->Thickness)) s->Thickness = edit->Thickness;
+        if (std::isfinite(edit->Sharpness)) s->Sharpness = edit->Sharpness;
+    }
 
     Object* proto = nullptr;
     if (Object* ctor = vm.Global->Get(vm, "TextField").AsObject()) proto = ctor->Get(vm, "prototype").AsObject();
@@ -869,7 +1141,7 @@ script::Object* TextFieldObject::Create(MoviePlayer& player, TimelineState& t, c
     e.ReadOnly = true;  // a dynamic field
     c->Body = std::move(e);
     PlacedObject o;
-    o.Depth = static_cast<uint16_t>(internal);
+    o.Depth = internal;
     o.Body = c;
     o.Name = name;
     o.Placement.Tx = static_cast<float>(twips(x));
@@ -908,18 +1180,23 @@ void TextFieldObject::Install(MoviePlayer& player) {
         if (!args.empty()) f->ReplaceSelection(vm, vm.ToString(args[0]).Text());
         return Value();
     });
-    method("getTextFormat", [](script::Vm& vm, TextFieldObject* f, Args) {
-        return Value(static_cast<script::Object*>(script::NewTextFormat(vm, f->State().Format)));
+    // getTextFormat([begin, [end]]): the format of the text from begin (0) to end (the
+    // text's end; begin + 1 when only begin is given); a field the range mixes has no value.
+    method("getTextFormat", [](script::Vm& vm, TextFieldObject* f, Args args) {
+        const auto [begin, end] = f->Range(vm, args, args.size());
+        return Value(static_cast<script::Object*>(script::NewTextFormat(vm, f->FormatOf(vm, begin, end))));
     });
     method("getNewTextFormat", [](script::Vm& vm, TextFieldObject* f, Args) {
         return Value(static_cast<script::Object*>(script::NewTextFormat(vm, f->State().NewFormat)));
     });
-    // setTextFormat([begin, [end,]] format): the field keeps one format for all its text;
-    // a field without text has no characters to format.
+    // setTextFormat([begin, [end,]] format): the fields the format sets, on the characters
+    // from begin to end (as getTextFormat takes them); a field without text has no
+    // characters to format.
     method("setTextFormat", [](script::Vm& vm, TextFieldObject* f, Args args) {
         if (args.empty() || f->CurrentText(vm).empty()) return Value();
         if (const script::TextFormatValues* tf = script::TextFormatOf(args.back())) {
-            f->State().Format.Merge(FieldLimits(*tf));
+            const auto [begin, end] = f->Range(vm, args, args.size() - 1);
+            f->SetFormat(vm, begin, end, FieldLimits(*tf));
             f->Redraw();
         }
         return Value();

@@ -31,12 +31,13 @@ public:
     float Ascent() const {
         const Font* f = style_.Face;
         if (!f) return style_.Size * kDeviceAscent;
-        return f->HasLayout && f->Ascent > 0 ? f->Ascent * k_ : style_.Size * 0.8f;
+        // whole twips, cut toward zero (as the advances are)
+        return std::trunc(f->HasLayout && f->Ascent > 0 ? f->Ascent * k_ : style_.Size * 0.8f);
     }
     float Descent() const {
         const Font* f = style_.Face;
         if (!f) return style_.Size * kDeviceDescent;
-        return f->HasLayout && f->Descent > 0 ? f->Descent * k_ : style_.Size * 0.2f;
+        return std::trunc(f->HasLayout && f->Descent > 0 ? f->Descent * k_ : style_.Size * 0.2f);
     }
     // The glyph of a code (-1: none) and how far it moves the pen, letter spacing included.
     PlacedGlyph Measure(char32_t code) const {
@@ -194,9 +195,10 @@ TextLayout LayOutText(const TextBlock& block) {
             glyphs[i].X = x;
             x += glyphs[i].Advance;
         }
-        // trailing spaces take room in text that starts at the left, not in text aligned by its end or middle
+        // trailing spaces take room in text that starts at the left, not in text aligned by
+        // its end or middle or spread over the line
         size_t end = to;
-        if (para.Align == TextAlign::Right || para.Align == TextAlign::Center)
+        if (para.Align != TextAlign::Left)
             while (end > from && (glyphs[end - 1].Code == ' ' || glyphs[end - 1].Code == '\t')) --end;
         line.Width = end > from ? glyphs[end - 1].X + glyphs[end - 1].Advance : 0;
         for (size_t i = from; i < std::max(end, from + 1); ++i) {
@@ -230,7 +232,6 @@ TextLayout LayOutText(const TextBlock& block) {
             if (line.Runs.empty() || line.Runs.back().Span != s) line.Runs.push_back(LineRun{s, {}});
             line.Runs.back().Glyphs.push_back(g);
         }
-        if (perSpace > 0) line.Width = avail;
         line.Top = top;
         line.Baseline = top + line.Ascent;
         top = line.Baseline + line.Descent + para.Leading;

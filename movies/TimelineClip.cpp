@@ -599,6 +599,8 @@ void TimelineClip::SwapDepths(script::Vm& vm, const Value& target) {
         auto* c = static_cast<script::ClipObject*>(o);
         if (c->ParentClip() != ParentClip()) return;
         other = ListDepth(c->Depth());
+    } else if (std::shared_ptr<TimelineState> owner; o && TextFieldPlace(o, owner, other.emplace())) {
+        if (owner != parent) return;  // a text field on another list
     } else {
         const double d = vm.ToNumber(target);
         if (!std::isfinite(d)) return;
@@ -616,6 +618,7 @@ void TimelineClip::SwapDepths(script::Vm& vm, const Value& target) {
         parent->Objects.erase(b);
         back.Depth = mine;
         if (back.Sprite) back.Sprite->Depth = mine;
+        if (back.Field) back.Field->Depth = mine;
         parent->Objects.emplace(mine, std::move(back));
     }
     moving.Depth = theirs;

@@ -5,6 +5,7 @@
 
 #include "movies/script/Clip.h"
 #include "movies/script/Interpreter.h"
+#include "movies/script/TextFormat.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -388,7 +389,12 @@ void InstallMovieClip(Vm& vm) {
         ClipObject* made = c->Duplicate(vm, vm.ToString(Arg(args, 0)).Text(), vm.ToInt32(Arg(args, 1)));
         return made ? Value(static_cast<Object*>(made)) : Value();
     });
-    method("removeMovieClip", [](Vm& vm, ClipObject* c, Args) { c->RemoveClip(vm); return Value(); });
+    // removeMovieClip called on a text field (through call or apply) takes the field off.
+    proto->DefineNative(vm, "removeMovieClip", [](Vm& vm, const Value& self, Args) -> Value {
+        if (ClipObject* c = AsClip(self); c && !c->Removed()) c->RemoveClip(vm);
+        else if (auto* field = dynamic_cast<SelectableText*>(self.AsObject())) field->RemoveFromList(vm);
+        return Value();
+    });
     method("createEmptyMovieClip", [](Vm& vm, ClipObject* c, Args args) -> Value {
         if (args.size() < 2) return Value();
         ClipObject* made = c->NewChild(vm, "", vm.ToString(args[0]).Text(), vm.ToInt32(args[1]));

@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "movies/script/ArgList.h"
 #include "movies/script/Clip.h"
+#include "movies/script/TextFormat.h"
 #include "movies/script/Vm.h"
 
 namespace kv::script {
@@ -740,6 +741,8 @@ struct Machine {
                 Value source = Pop();
                 ClipObject* c = ClipOf(source);
                 if (c && std::isfinite(depth)) c->Duplicate(vm, name.Text(), static_cast<int>(depth));
+                else if (auto* field = dynamic_cast<SelectableText*>(source.AsObject()); field && std::isfinite(depth))
+                    field->DuplicateOnList(vm, name.Text(), static_cast<int64_t>(std::clamp(depth, -1e12, 1e12)));
                 return;
     }
 
@@ -1289,6 +1292,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 Value target = Pop();
                 ClipObject* c = ClipOf(target);
                 if (c) c->RemoveClip(vm);
+                else if (auto* field = dynamic_cast<SelectableText*>(target.AsObject())) field->RemoveFromList(vm);
                 break;
             }
             case 0x26: {  // Trace

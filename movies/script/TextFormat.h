@@ -3,7 +3,9 @@
 // null until set; each setter normalises what it is given (a size is an integer, a colour
 // an unsigned 32-bit number, an alignment one of four words ...). The text fields keep
 // their formats as these values.
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +67,10 @@ public:
     virtual int TextLength(Vm& vm) = 0;
     // Whether it is still on a display list (a removed one loses the focus).
     virtual bool Present() = 0;
+    // duplicateMovieClip and removeMovieClip given a text field: a copy of the field as its
+    // character made it, at that depth of the same list; taking a field scripts placed off.
+    virtual void DuplicateOnList(Vm& vm, const std::string& name, int64_t depth) {}
+    virtual void RemoveFromList(Vm& vm) {}
 };
 
 // The TextFormat class and the Selection object.

@@ -19,11 +19,13 @@ struct FieldSpec {
     bool Html = false;
     bool Multiline = false;
     bool Font = false;  // in the embedded font MeasureFont (id 5), not a device font
+    int16_t Ascent = 768, Descent = 256;  // the font's, in its EM of 1024
+    int Align = -1;  // with a layout of that alignment (no margins, indent or leading); -1: none
 };
 
 // DefineFont2 "Measure" (id 5) with layout and empty outlines: 'A' one EM wide, 'i' and
 // ' ' half an EM; ascent three quarters of the EM and descent a quarter.
-Bytes MeasureFont() {
+Bytes MeasureFont(int16_t ascent = 768, int16_t descent = 256) {
     const uint16_t codes[] = {'A', 'i', ' '};
     const int16_t advances[] = {1024, 512, 512};
     BitWriter f;
@@ -31,7 +33,7 @@ Bytes MeasureFont() {
     f.U16(8).U16(10).U16(12).U16(14);  // three glyphs of two bytes each, then the code table
     for (int i = 0; i < 3; ++i) f.U8(0x10).U8(0);
     for (uint16_t c : codes) f.U8(static_cast<uint8_t>(c));
-    f.U16(768).U16(256).U16(0);
+    f.U16(static_cast<uint16_t>(ascent)).U16(static_cast<uint16_t>(descent)).U16(0);
     for (int16_t a : advances) f.U16(static_cast<uint16_t>(a));
     for (int i = 0; i < 3; ++i) f.Rect(0, 1, 0, 1);
     f.U16(0);
@@ -43,9 +45,12 @@ Bytes MeasureFont() {
 std::vector<Bytes> WithField(const Asm& a, const FieldSpec& f = {}, uint8_t version = 8) {
     BitWriter e;
     e.U16(2).Rect(40, 2040, 20, 620);
-    e.U8(0x80 | 0x08 | 0x04 | 0x01 | (f.Multiline ? 0x20 : 0)).U8((f.Html ? 0x02 : 0) | (f.Font ? 0x01 : 0));  // read-only: dynamic
-    e.U16(f.Font ? 5 : 0).U16(240).Rgba({255, 0, 0, 255}).String(f.Variable).String(f.Text);
-    return {MeasureFont(), Tag(kDefineEditText, e.Data()),
+    e.U8(0x80 | 0x08 | 0x04 | 0x01 | (f.Multiline ? 0x20 : 0))  // read-only: dynamic
+        .U8((f.Align >= 0 ? 0x20 : 0) | (f.Html ? 0x02 : 0) | (f.Font ? 0x01 : 0));
+    e.U16(f.Font ? 5 : 0).U16(240).Rgba({255, 0, 0, 255});
+    if (f.Align >= 0) e.U8(static_cast<uint32_t>(f.Align)).U16(0).U16(0).U16(0).U16(0);
+    e.String(f.Variable).String(f.Text);
+    return {MeasureFont(f.Ascent, f.Descent), Tag(kDefineEditText, e.Data()),
             Place({.Depth = 1, .Id = 2, .Matrix = BitWriter().Matrix(1, 0, 0, 1, 200, 400).Data(), .Name = "t"}),
             DoAction(a), ShowFrame(), EndTag()};
 }
@@ -176,6 +181,65 @@ TEST(ScriptTextFields, CreateAndRemove) {
     EXPECT_EQ(Traced(WithField(b, {}, 7), 7), Lines({"undefined", "_level0.f"}));
 }
 
+TEST(ScriptTextFields, DuplicateMakesTheFieldAfreshInTheOriginalsPlace) {
+    // the copy is what the field's character makes, where the original stands now
+    Asm a;
+    SetMem(a, "t", "text", "changed");
+    SetMem(a, "t", "_x", 30);
+    SetMem(a, "t", "_alpha", 50);
+    SetMem(a, "t", "_visible", false);
+    SetMem(a, "t", "restrict", "abc");
+    a.Get("t").Push({"u", 5}).Op(kCloneSprite);
+    for (const char* p : {"text", "_x", "_alpha", "_visible", "restrict", "_name", "textColor"}) TraceMem(a, "u", p);
+    CallMeth(a, "u", "getDepth").Op(kTrace);
+    TraceMem(a, "t", "text");
+    // a field a script made copies as an empty input field without a box
+    CallMeth(a, "_root", "createTextField", {"f", 3, 7, 8, 50, 20}).Op(kPop);
+    SetMem(a, "f", "text", "x");
+    a.Get("f").Push({"g", 6}).Op(kCloneSprite);
+    for (const char* p : {"_x", "_width", "text", "type"}) TraceMem(a, "g", p);
+    // onto its own depth it takes the original's place
+    a.Get("g").Push({"h", 6}).Op(kCloneSprite);
+    a.Get("g").Op(kTypeOf).Op(kTrace);
+    TraceMem(a, "h", "_name");
+    EXPECT_EQ(Traced(WithField(a, {.Text = "Hello"})),
+              Lines({"Hello", "30", "50", "true", "null", "u", "16711680", "5", "changed", "7", "0", "", "input",
+                     "undefined", "h"}));
+}
+
+TEST(ScriptTextFields, RemoveMovieClipTakesOffFieldsScriptsPlaced) {
+    Asm a;
+    CallMeth(a, "_root", "createTextField", {"f", 3, 0, 0, 10, 10}).Op(kPop);
+    a.Get("f").Op(kRemoveSprite);
+    a.Get("f").Op(kTypeOf).Op(kTrace);
+    CallMeth(a, "_root", "createTextField", {"f", 4, 0, 0, 10, 10}).Op(kPop);
+    a.Get("f").Push({1, "MovieClip"}).Op(kGetVariable).Push({"prototype"}).Op(kGetMember);
+    a.Push({"removeMovieClip"}).Op(kGetMember).Push({"apply"}).Op(kCallMethod).Op(kPop);
+    a.Get("f").Op(kTypeOf).Op(kTrace);
+    // one the timeline placed stays until a swap moves it to a script's depth
+    a.Get("t").Op(kRemoveSprite);
+    a.Get("t").Op(kTypeOf).Op(kTrace);
+    CallMeth(a, "_root", "createEmptyMovieClip", {"m", 0}).Op(kPop);
+    a.Get("t").Push({1, "m"}).Op(kGetVariable).Push({"swapDepths"}).Op(kCallMethod).Op(kPop);
+    CallMeth(a, "t", "getDepth").Op(kTrace);
+    CallMeth(a, "m", "getDepth").Op(kTrace);
+    a.Get("t").Op(kRemoveSprite);
+    a.Get("t").Op(kTypeOf).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"undefined", "undefined", "object", "0", "-16383", "undefined"}));
+}
+
+TEST(ScriptTextFields, AlphaAndFiltersAsAPlacementHoldsThem) {
+    Asm a;
+    SetMem(a, "t", "_alpha", 0.5);
+    TraceMem(a, "t", "_alpha");  // in 1/256 steps
+    a.Get("t").Push({"filters"}).Op(kGetMember).Push({"length"}).Op(kGetMember).Op(kTrace);
+    a.Get("t").Push({"filters", 0, "flash"}).Op(kGetVariable).Push({"filters"}).Op(kGetMember);
+    a.Push({"BlurFilter"}).Op(kNewMethod).Push({1}).Op(kInitArray);
+    a.Op(kSetMember);
+    a.Get("t").Push({"filters"}).Op(kGetMember).Push({"length"}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a)), Lines({"0.390625", "0", "1"}));
+}
+
 TEST(ScriptTextFields, TextFormatOfAField) {
     Asm a;
     CallMeth(a, "t", "getTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
@@ -200,13 +264,14 @@ TEST(ScriptTextFields, HtmlTextReadsAndWritesMarkup) {
     Asm a;
     SetMem(a, "t", "htmlText", "<p align='right'><font color='#00ff00' size=\"20\">a &amp; b&lt;</font></p><p>c<br>d</p>");
     TraceMem(a, "t", "text");
-    CallMeth(a, "t", "getTextFormat").Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
+    CallMeth(a, "t", "getTextFormat", {0}).Push({"tf"}).Op(kStackSwap).Op(kSetVariable);
     for (const char* p : {"align", "color", "size"}) TraceMem(a, "tf", p);
     SetMem(a, "t", "text", "x<y");
     TraceMem(a, "t", "htmlText");
     ScriptPlayer p(WithField(a, {.Html = true, .Multiline = true}), 8);
+    // plain text set afterwards takes the new-text format, which markup does not change
     EXPECT_EQ(p.Traces, Lines({"a & b<\rc\rd\r", "right", "65280", "20",
-                               "<P ALIGN=\"RIGHT\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#00FF00\" "
+                               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#FF0000\" "
                                "LETTERSPACING=\"0\" KERNING=\"0\">x&lt;y</FONT></P>"}));
 
     // a single-line field ends no lines at paragraphs; a plain field keeps markup as text
@@ -218,6 +283,68 @@ TEST(ScriptTextFields, HtmlTextReadsAndWritesMarkup) {
     SetMem(c, "t", "htmlText", "<b>&amp;</b>");
     TraceMem(c, "t", "text");
     EXPECT_EQ(Traced(WithField(c)), Lines({"<b>&amp;</b>"}));
+}
+
+TEST(ScriptTextFields, MarkupParagraphsAlignLeftUnlessTheySayOtherwise) {
+    Asm a;
+    CallMeth(a, "t", "getNewTextFormat").Push({"align"}).Op(kGetMember).Op(kTrace);
+    SetMem(a, "t", "html", true);
+    SetMem(a, "t", "htmlText", "a");
+    CallMeth(a, "t", "getNewTextFormat").Push({"align"}).Op(kGetMember).Op(kTrace);
+    SetMem(a, "t", "htmlText", "<p align='right'>a</p>");
+    CallMeth(a, "t", "getTextFormat").Push({"align"}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(a, {.Text = "x", .Align = 2})), Lines({"center", "left", "right"}));
+    // a field made for markup
+    Asm b;
+    CallMeth(b, "t", "getNewTextFormat").Push({"align"}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(Traced(WithField(b, {.Text = "x", .Html = true, .Align = 2})), Lines({"left"}));
+}
+
+TEST(ScriptTextFields, MarkupReadBackShowsEachStretchsFormat) {
+    // each paragraph in its own format; within it, a stretch of another font opens a FONT tag
+    // of what differs, nested in the one before, and closes back to an open one of its font
+    const std::string font = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    Asm a;
+    SetMem(a, "t", "htmlText", "<p align='right'>a<b>b</b><font face='X'>c<font size='14'>d</font></font>e</p><p>f</p>");
+    TraceMem(a, "t", "htmlText");
+    EXPECT_EQ(Traced(WithField(a, {.Html = true, .Multiline = true})),
+              Lines({("<P ALIGN=\"RIGHT\">" + font +
+                      "a<B>b</B><FONT FACE=\"X\">c<FONT SIZE=\"14\">d</FONT></FONT>e</FONT></P><P ALIGN=\"LEFT\">" + font +
+                      "f</FONT></P>").c_str()}));
+}
+
+// trace(t.getTextFormat(args...)[member]) for each member
+void TraceRangeFormat(Asm& a, const std::vector<PushValue>& range, std::initializer_list<const char*> members) {
+    for (const char* m : members) {
+        CallMeth(a, "t", "getTextFormat", range).Push({m}).Op(kGetMember).Op(kTrace);
+    }
+}
+
+TEST(ScriptTextFields, FormatsOfStretchesOfText) {
+    // markup gives each stretch its format; a range over stretches that differ has no value
+    // for what differs
+    Asm a;
+    SetMem(a, "t", "htmlText", "<font color='#123456'>ab<b><font color='# 2'>cd</font></b>e</font>");
+    TraceRangeFormat(a, {2, 4}, {"color", "bold"});
+    TraceRangeFormat(a, {1}, {"color", "bold"});
+    TraceRangeFormat(a, {}, {"color", "bold", "size"});
+    CallMeth(a, "t", "getNewTextFormat").Push({"color"}).Op(kGetMember).Op(kTrace);  // markup leaves it
+    // setTextFormat on a range changes that range only; a colour of no hex digits is none
+    a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
+    SetMem(a, "f", "bold", true);
+    a.Get("f").Push({4, 0, 3}).Get("t").Push({"setTextFormat"}).Op(kCallMethod).Op(kPop);
+    TraceRangeFormat(a, {0, 4}, {"bold", "color"});
+    TraceRangeFormat(a, {}, {"bold"});
+    SetMem(a, "t", "htmlText", "<font color='#g1'>x<font color='#2'>y</font></font>");
+    TraceRangeFormat(a, {0}, {"color"});
+    SetMem(a, "t", "textColor", 255);  // every stretch takes it
+    TraceRangeFormat(a, {}, {"color"});
+    // markup without text reads back as none
+    SetMem(a, "t", "htmlText", "<i></i>");
+    TraceMem(a, "t", "htmlText");
+    EXPECT_EQ(Traced(WithField(a, {.Html = true})),
+              Lines({"2", "true", "1193046", "false", "null", "null", "12", "16711680", "true", "null", "null",
+                     "16711680", "255", ""}));
 }
 
 TEST(ScriptTextFormat, ConstructorArgumentsAndNormalising) {
@@ -339,6 +466,37 @@ TEST(ScriptTextFields, FormatsChangeTheMeasures) {
               Lines({"22", "28", "26", "32", "86"}));
 }
 
+TEST(ScriptTextFields, LineHeightsAreWholeTwips) {
+    // ascent and descent of 1023/1024 EM at 12 pixels: 239.77 twips each, cut to 239, so
+    // 13 lines are 310.7 pixels high (not 311.7)
+    std::string text;
+    for (int i = 0; i < 13; ++i) text += i ? "\rA" : "A";
+    Asm a;
+    TraceMem(a, "t", "textHeight");
+    EXPECT_EQ(Traced(WithField(a, {.Text = text, .Multiline = true, .Font = true, .Ascent = 1023, .Descent = 1023})),
+              Lines({"310"}));
+}
+
+TEST(ScriptTextFields, TextWidthOfAlignedLines) {
+    // "AA AA AA " fills the first line of a box 96 pixels wide inside its gutters: its
+    // trailing space counts only in text from the left, and justified lines measure as
+    // written, not as spread
+    struct Case {
+        const char* Align;
+        const char* Width;
+    };
+    for (const Case& c : {Case{"left", "90"}, Case{"center", "84"}, Case{"justify", "84"}}) {
+        SCOPED_TRACE(c.Align);
+        Asm a;
+        SetMem(a, "t", "wordWrap", true);
+        a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
+        SetMem(a, "f", "align", c.Align);
+        a.Get("f").Push({1.0}).Get("t").Push({"setTextFormat"}).Op(kCallMethod).Op(kPop);
+        TraceMem(a, "t", "textWidth");
+        EXPECT_EQ(Traced(WithField(a, {.Text = "AA AA AA AA", .Multiline = true, .Font = true})), Lines({c.Width}));
+    }
+}
+
 TEST(ScriptTextFields, NewTextTakesTheNewTextFormat) {
     Asm a;
     a.Push({"f", 0.0}).Push({"TextFormat"}).Op(kNewObject).Op(kSetVariable);
@@ -362,6 +520,16 @@ TEST(ScriptTextFields, RenderingSettingsKeepWhatTheyAccept) {
     SetMem(a, "t", "sharpness", -300);
     for (const char* p : {"antiAliasType", "gridFitType", "sharpness"}) TraceMem(a, "t", p);
     EXPECT_EQ(Traced(WithField(a)), Lines({"normal", "pixel", "0", "0", "advanced", "pixel", "-300"}));
+
+    // a field the movie gives settings: advanced, fitted to subpixels, thickness 1.5 and
+    // sharpness -100 (floats as their bits)
+    Asm b;
+    for (const char* p : {"antiAliasType", "gridFitType", "thickness", "sharpness"}) TraceMem(b, "t", p);
+    std::vector<Bytes> tags = WithField(b);
+    BitWriter settings;
+    settings.U16(2).U8(0x40 | 0x10).U32(0x3FC00000).U32(0xC2C80000).U8(0);
+    tags.insert(tags.begin() + 2, Tag(74, settings.Data()));
+    EXPECT_EQ(Traced(tags), Lines({"advanced", "subpixel", "1.5", "-100"}));
 }
 
 // DefineText in MeasureFont: the glyphs (indices into 'A', 'i', ' ').
