@@ -71,11 +71,14 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const Movie> movie, ScriptOutput output
     InstallDrawingMethods(*vm_);
     InstallByteCounts(*vm_);
     script::InstallColor(*vm_);
-    // The player shows the movie at its own size: Stage.width and height are the movie's.
+    // The player shows the movie at its own size: Stage.width and height are those of the
+    // movie in level 0 now (one loaded there takes the first one's place).
     if (script::StageObject* stage = script::StageOf(*vm_)) {
-        const std::shared_ptr<const Movie> shown = movie_;
-        stage->Width = [shown] { return static_cast<double>(shown->StageWidth()); };
-        stage->Height = [shown] { return static_cast<double>(shown->StageHeight()); };
+        auto shown = [this]() -> const Movie& {
+            return root_ && root_->Source && root_->Source->Data ? *root_->Source->Data : *movie_;
+        };
+        stage->Width = [shown] { return static_cast<double>(shown().StageWidth()); };
+        stage->Height = [shown] { return static_cast<double>(shown().StageHeight()); };
     }
     if (output.Limits) vm_->Limit = *output.Limits;
     // A movie may ask for shallower recursion than the machine allows, never deeper.

@@ -721,7 +721,12 @@ struct Machine {
 
     [[gnu::noinline]] void OpInitObject() {
                 double n = vm.ToNumber(Pop());
-                size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
+                size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(std::min(n, 1e9)) : 0;
+                // More pairs than the stack holds make no object and take nothing off it.
+                if (vm.Stack().size() < base + 2 * count) {
+                    Push(Value());
+                    return;
+                }
                 Object* o = vm.NewObject();
                 std::vector<std::pair<Str, Value>> pairs;
                 for (size_t i = 0; i < count && vm.Stack().size() >= base + 2; ++i) {

@@ -200,6 +200,21 @@ TEST(LoadScript, LoadMovieNumPlaysTheMovieInALevelAndUnloadRemovesIt) {
     EXPECT_EQ(p.Player->Levels().size(), 0u);
 }
 
+TEST(LoadScript, AMovieLoadedIntoLevelZeroGivesTheStageItsSize) {
+    LoadPlayer p;
+    Asm child;
+    child.Get("Stage.width").Op(kTrace);
+    child.Get("Stage.height").Op(kTrace);
+    WriteFile(p.Dir.path() / "child.swf",
+              Movie({DoAction(child), ShowFrame(), EndTag()}, {.Version = 8, .Width = 6000, .Height = 4000}));
+    Asm a;
+    a.Get("Stage.width").Op(kTrace);
+    a.Push({"child.swf", "_level0"}).Op(kGetUrl2, {0x00});
+    p.Start({DoAction(a), ShowFrame(), ShowFrame(), EndTag()});
+    p.Advance(3);
+    EXPECT_EQ(p.Traces, Lines({"550", "300", "200"}));
+}
+
 TEST(LoadScript, LoadMovieIntoAClipKeepsItsPlaceAndDropsItsVariables) {
     LoadPlayer p;
     // The loaded movie places its own character 1 (a clip named "inner"), which must not

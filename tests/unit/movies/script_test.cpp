@@ -465,6 +465,16 @@ TEST(ScriptPrototypes, EnumerationOrderAndHiddenProperties) {
     EXPECT_EQ(RunScript(a, 7).Traces, Lines({"a", "c", "shared", "second", "first"}));
 }
 
+TEST(ScriptObjects, InitObjectOfMorePairsThanTheStackHoldsMakesNothing) {
+    Asm a;
+    // three values and a count of two pairs: no object, and the three are left as they were
+    a.Push({"c", "b", "a", 2}).Op(kInitObject).Op(kTrace);
+    a.Op(kTrace).Op(kTrace).Op(kTrace);
+    // two values and one pair: an object of it
+    a.Push({"k", "v", 1}).Op(kInitObject).Push({"k"}).Op(kGetMember).Op(kTrace);
+    EXPECT_EQ(RunScript(a, 8).Traces, Lines({"undefined", "a", "b", "c", "v"}));
+}
+
 TEST(ScriptPrototypes, ProtoHoldsAnyValueAndIsWatched) {
     Asm a;
     // o = {__proto__: 123}: the value is kept as written, and links to no prototype.
