@@ -116,6 +116,40 @@ void SweepRows(Plane& p, const Box& b, Scratch& s) {
     }
 }
 
+#if defined(__SSE2__)
+// Horizontal sweeps of four-channel pixels: one pixel's channels are the four lanes.
+void SweepRowsPixels(Plane& p, const Box& b, Scratch& s) {
+    const int r = b.Radius, pad = r + 2;
+    const float whole = 1.0f / (2 * static_cast<float>(r) + 1 + 2 * b.Fraction), edge = b.Fraction * whole;
+    const __m128 kw = _mm_set1_ps(whole), ke = _mm_set1_ps(edge), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    s.Block.assign((static_cast<size_t>(p.W) + 2 * pad) * 4, 0.0f);
+    float* line = s.Block.data() + static_cast<size_t>(pad) * 4;
+    for (int y = 0; y < p.H; ++y) {
+        uint8_t* row = p.P.data() + static_cast<size_t>(y) * p.Pitch();
+        for (int x = 0; x < p.W; ++x) {
+            uint32_t px;
+            std::memcpy(&px, row + 4 * x, 4);
+            const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px)), zero), zero);
+            _mm_storeu_ps(line + 4 * x, _mm_cvtepi32_ps(v));
+        }
+        __m128 inner = _mm_setzero_ps();
+        for (int x = -r; x <= r; ++x) inner = _mm_add_ps(inner, _mm_loadu_ps(line + 4 * x));
+        for (int x = 0; x < p.W; ++x) {
+            const __m128 after = _mm_loadu_ps(line + 4 * (x + r + 1));
+            const __m128 edges = _mm_add_ps(_mm_loadu_ps(line + 4 * (x - r - 1)), after);
+            const __m128 v = _mm_min_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(inner, kw), _mm_mul_ps(edges, ke)), half), top);
+            const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), zero);
+            const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+            std::memcpy(row + 4 * x, &out, 4);
+            inner = _mm_add_ps(inner, _mm_sub_ps(after, _mm_loadu_ps(line + 4 * (x - r))));
+        }
+    }
+}
+#else
+void SweepRowsPixels(Plane& p, const Box& b, Scratch& s) { SweepRows(p, b, s); }
+#endif
+
 // Vertical sweeps: every byte of a line is a column of its own, channels included.
 void SweepColumns(Plane& p, const Box& b, Scratch& s) {
     const int r = b.Radius, h = p.H;
@@ -148,7 +182,7 @@ void SweepColumns(Plane& p, const Box& b, Scratch& s) {
 void Blur(Plane& p, float width, float height, int passes, Scratch& s) {
     const Box bx = BoxFor(width), by = BoxFor(height);
     for (int i = 0; i < ClampPasses(passes); ++i) {
-        if (!bx.None()) SweepRows(p, bx, s);
+        if (!bx.None()) p.Channels == 4 ? SweepRowsPixels(p, bx, s) : SweepRows(p, bx, s);
         if (!by.None()) SweepColumns(p, by, s);
     }
 }
