@@ -216,6 +216,25 @@ int Mul255(int a, int b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Puts an effect (its premultiplied pixel at x given by `effect`) under one row of the
+// object's pixels; where the object is opaque nothing shows.
+template <class Effect>
+void UnderRow(uint32_t* px, int w, Effect effect) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= w; x += 4) {
+        __m128i* d = reinterpret_cast<__m128i*>(px + x);
+        const __m128i o = _mm_loadu_si128(d);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(o, opaque), opaque)) == 0xFFFF) continue;
+        const __m128i e = _mm_set_epi32(static_cast<int>(effect(x + 3)), static_cast<int>(effect(x + 2)),
+                                        static_cast<int>(effect(x + 1)), static_cast<int>(effect(x)));
+        _mm_storeu_si128(d, blend::Over4(o, e));
+    }
+#endif
+    for (; x < w; ++x) px[x] = blend::Over(px[x], effect(x));
+}
+
 // Puts `effect` (premultiplied BGRA per pixel of the area, as a colour and an alpha per
 // pixel) together with the object: the effect under the object (outer), over it (inner),
 // alone (knockout or a hidden object).
@@ -235,18 +254,7 @@ void Composite(Area& a, const std::vector<uint32_t>& effect, bool inner, bool kn
         } else if (hideObject) {
             std::memcpy(px, e, static_cast<size_t>(w) * 4);
         } else {
-            // The effect goes under the object.
-            int x = 0;
-#if defined(__SSE2__)
-            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-            for (; x + 4 <= w; x += 4) {
-                __m128i* d = reinterpret_cast<__m128i*>(px + x);
-                const __m128i o = _mm_loadu_si128(d);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(o, opaque), opaque)) == 0xFFFF) continue;
-                _mm_storeu_si128(d, blend::Over4(o, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x))));
-            }
-#endif
-            for (; x < w; ++x) px[x] = blend::Over(px[x], e[x]);
+            UnderRow(px, w, [e](int x) { return e[x]; });
         }
     }
 }
@@ -288,20 +296,7 @@ void Shadow(Area& a, const Filter& f, float scale, Offset off, Scratch& s) {
             const uint8_t* src = sy >= 0 && sy < h ? blurred.P.data() + static_cast<size_t>(sy) * w - off.X : nullptr;
             const int from = src ? x0 : w, to = src ? x1 : w;
             uint32_t* px = reinterpret_cast<uint32_t*>(a.Pixel(0, y));
-            auto under = [&](int x) { return x >= from && x < to ? colour[src[x]] : colour[0]; };
-            int x = 0;
-#if defined(__SSE2__)
-            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-            for (; x + 4 <= w; x += 4) {
-                __m128i* d = reinterpret_cast<__m128i*>(px + x);
-                const __m128i o = _mm_loadu_si128(d);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(o, opaque), opaque)) == 0xFFFF) continue;
-                const __m128i e = _mm_set_epi32(static_cast<int>(under(x + 3)), static_cast<int>(under(x + 2)),
-                                                static_cast<int>(under(x + 1)), static_cast<int>(under(x)));
-                _mm_storeu_si128(d, blend::Over4(o, e));
-            }
-#endif
-            for (; x < w; ++x) px[x] = blend::Over(px[x], under(x));
+            UnderRow(px, w, [&](int x) { return x >= from && x < to ? colour[src[x]] : colour[0]; });
         }
         return;
     }
