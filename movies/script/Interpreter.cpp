@@ -1063,7 +1063,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
                 break;
             case 0x81: {  // GotoFrame
                 const uint16_t f = r.U16();
-                if (ClipObject* c = TargetClip()) c->GotoFrame(uint32_t{f} + 1, c->Playing());  // keeps playing or not
+                if (ClipObject* c = TargetClip()) c->GotoFrame(uint32_t{f} + 1, false);  // and stops there
                 break;
             }
             case 0x83: {  // GetURL
@@ -1084,7 +1084,7 @@ Exit Machine::Run(size_t start, size_t end, size_t& pc) {
             }
             case 0x8C: {  // GotoLabel
                 std::string label = ToUtf8(r.String(), a.Version);
-                if (ClipObject* c = TargetClip()) c->GotoLabel(label, c->Playing());
+                if (ClipObject* c = TargetClip()) c->GotoLabel(label, false);  // and stops there
                 break;
             }
             // ---- the stack machine ----

@@ -137,10 +137,12 @@ TEST(MoviePlayer, TimelineActions) {
         {"stop then play", {Do(Op::Stop), Do(Op::Play)}, 1, true, true},
         {"next frame runs its actions", {Do(Op::NextFrame)}, 2, false, true},
         {"previous frame", {Do(Op::PreviousFrame)}, 0, false, true},
-        // forward: frame 2's place happens, its stop does not run; frame 3's actions do
-        {"goto frame", {GotoAction(3)}, 3, true, false},
-        {"goto past the end", {GotoAction(99)}, 4, true, true},
-        {"goto label", {LabelAction("lbl")}, 3, true, false},
+        // forward: frame 2's place happens, its stop does not run; frame 3's actions do; a
+        // goto action is a go to and stop (play takes an action of its own)
+        {"goto frame", {GotoAction(3)}, 3, false, false},
+        {"goto frame, play", {GotoAction(3), Do(Op::Play)}, 3, true, false},
+        {"goto past the end", {GotoAction(99)}, 4, false, true},
+        {"goto label", {LabelAction("lbl")}, 3, false, false},
         {"goto unknown label", {LabelAction("nope")}, 1, true, true},
         {"pushed frame, stop", {PushedAction(3, "", false)}, 3, false, false},
         {"pushed label, play", {PushedAction(0, "lbl", true)}, 3, true, false},
