@@ -433,7 +433,7 @@ void TimelineClip::GotoFrame(uint32_t frame1, bool play) {
     s->Playing = play;
 }
 
-bool TimelineClip::GotoLabel(const std::string& label, bool play) {
+bool TimelineClip::GotoLabel(const std::string& label, bool play, uint32_t bias) {
     auto s = State();
     if (!s) return false;
     std::optional<uint32_t> f = player_.FindLabel(*s, label);
@@ -450,7 +450,7 @@ bool TimelineClip::GotoLabel(const std::string& label, bool play) {
         if (!digits || n == 0) return false;
         f = n - 1;
     }
-    player_.Goto(*s, *f);
+    player_.Goto(*s, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*f} + bias, 1'000'000'000)));
     s->Playing = play;
     return true;
 }

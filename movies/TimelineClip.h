@@ -37,7 +37,7 @@ public:
     uint32_t CurrentFrame() override;
     uint32_t TotalFrames() override;
     void GotoFrame(uint32_t frame1, bool play) override;
-    bool GotoLabel(const std::string& label, bool play) override;
+    bool GotoLabel(const std::string& label, bool play, uint32_t bias = 0) override;
     void SetPlaying(bool play) override;
     bool Playing() override {
         auto s = State();

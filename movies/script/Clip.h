@@ -43,7 +43,9 @@ public:
     virtual uint32_t TotalFrames() = 0;
     virtual void GotoFrame(uint32_t frame1, bool play) = 0;  // 1-based
     // A label or a frame number written as text; false when neither names a frame.
-    virtual bool GotoLabel(const std::string& label, bool play) = 0;
+    // To the frame of a label (or of a number written as text), `bias` frames on: a scene's
+    // frames counted from the scene's start.
+    virtual bool GotoLabel(const std::string& label, bool play, uint32_t bias = 0) = 0;
     virtual void SetPlaying(bool play) = 0;
     virtual bool Playing() = 0;
     virtual void NextFrame() = 0;

@@ -763,7 +763,7 @@ struct Machine {
                         c = ResolveClipPath(vm, c, text.substr(0, colon));
                         text = text.substr(colon + 1);
                     }
-                    if (c) c->GotoLabel(text, play);
+                    if (c) c->GotoLabel(text, play, bias);  // the bias is added to the label's frame too
                 } else if (c) {
                     // A frame number that is not whole goes nowhere; a whole one wraps to 32 bits.
                     const double n = vm.ToNumber(frame);

@@ -542,6 +542,20 @@ TEST(ClipTimeline, GotoMethodsTakeAPathAndLabelsFoldOnlyAsciiCase) {
     EXPECT_EQ(p.Traces, Lines({"1", "1", "3", "2", "3", "2"}));
 }
 
+TEST(ClipTimeline, SceneBiasCountsFromTheLabelsFrameAsFromANumber) {
+    // Five frames, frame 2 labelled "L"; frame 1 goes to frame "L" and to 1, each with a
+    // bias of 2 frames (as a goto into a second scene is written), and stops there.
+    Asm first;
+    first.Push({"L"}).Op(kGotoFrame2, {0x02, 2, 0});
+    first.Push({"", 4}).Op(kGetProperty).Op(kTrace);
+    first.Push({1}).Op(kGotoFrame2, {0x02, 2, 0});
+    first.Push({"", 4}).Op(kGetProperty).Op(kTrace);
+    ScriptPlayer p({DoAction(first), ShowFrame(), FrameLabel("L"), ShowFrame(), ShowFrame(), ShowFrame(), ShowFrame(),
+                    EndTag()},
+                   8);
+    EXPECT_EQ(p.Traces, Lines({"4", "3"}));
+}
+
 TEST(ClipTimeline, RemovableDepths) {
     // Only clips a script placed at depths 0 .. 2130690031 can be removed.
     const std::vector<std::pair<int, const char*>> cases = {
