@@ -526,13 +526,13 @@ void FrameRenderer::DrawCharacter(Frame& f, const Character& c, const std::share
     } else if (const auto* morph = std::get_if<MorphShape>(&c.Body)) {
         Paint(f, Morph(ptr, *morph, o ? o->Ratio : 0), m, cx);
     } else if (const auto* text = std::get_if<Text>(&c.Body)) {
-        if (const auto* shapes = TextShapes(f.Player, ptr, *text)) {
+        if (const auto* shapes = TextShapes(f, ptr, *text)) {
             const Matrix tm = m * text->TextMatrix;
             for (const Shape& s : *shapes) Paint(f, s, tm, cx);
         }
     } else if (const auto* edit = std::get_if<EditText>(&c.Body)) {
         Rect box = f.ClipBox;
-        const auto* shapes = EditTextShapes(f.Player, ptr, *edit, owner, &box, m);
+        const auto* shapes = EditTextShapes(f, ptr, *edit, owner, &box, m);
         if (shapes && !box.IsEmpty()) {
             const Rect saved = f.ClipBox;
             f.ClipBox = box;
@@ -629,19 +629,19 @@ const Shape& FrameRenderer::Morph(const std::shared_ptr<const Character>& ptr, c
     return e.Result;
 }
 
-const std::vector<Shape>* FrameRenderer::TextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
+const std::vector<Shape>* FrameRenderer::TextShapes(const Frame& f, const std::shared_ptr<const Character>& ptr,
                                                      const Text& text) {
     auto& slot = prepared_[ptr.get()];
     if (slot) {
         bool current = true;
-        for (const auto& [id, font] : slot->Fonts) current = current && player.FindCharacter(id) == font;
+        for (const auto& [id, font] : slot->Fonts) current = current && f.Find(id) == font;
         if (!current) slot.reset();
     }
     if (!slot) {
         slot = std::make_unique<Prepared>();
         slot->Owner = ptr;
         for (const TextRecord& rec : text.Records) {
-            const std::shared_ptr<const Character>& fontChar = player.FindCharacter(rec.FontId);
+            const std::shared_ptr<const Character>& fontChar = f.Find(rec.FontId);
             slot->Fonts.emplace_back(rec.FontId, fontChar);
             const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
             if (!font || rec.Glyphs.empty()) continue;
@@ -676,9 +676,10 @@ const std::vector<Shape>* FrameRenderer::TextShapes(const MoviePlayer& player, c
     return &slot->Shapes;
 }
 
-const std::vector<Shape>* FrameRenderer::EditTextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
+const std::vector<Shape>* FrameRenderer::EditTextShapes(const Frame& f, const std::shared_ptr<const Character>& ptr,
                                                         const EditText& edit, const TimelineState* owner,
                                                         Rect* clip, const Matrix& m) {
+    const MoviePlayer& player = f.Player;
     bool html = edit.Html && !edit.HtmlText.empty();
     std::string value = html ? edit.HtmlText : edit.InitialText;
     if (!edit.VariableName.empty() && owner) {
@@ -687,7 +688,7 @@ const std::vector<Shape>* FrameRenderer::EditTextShapes(const MoviePlayer& playe
             html = edit.Html;
         }
     }
-    const std::shared_ptr<const Character>& fontChar = edit.HasFont ? player.FindCharacter(edit.FontId) : nullptr;
+    const std::shared_ptr<const Character>& fontChar = edit.HasFont ? f.Find(edit.FontId) : nullptr;
     const Font* font = fontChar ? std::get_if<Font>(&fontChar->Body) : nullptr;
 
     // text fields clip to their bounds (when they stand upright: a clip box is a rectangle)

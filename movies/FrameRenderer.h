@@ -84,11 +84,11 @@ private:
                         int nest);
     Bitmap& AcquireLayer(const Bitmap& target, size_t level, const Rect& area);
     void Paint(Frame& f, const Shape& shape, const Matrix& m, const ColorTransform& cx);
-    const std::vector<Shape>* TextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
-                                         const Text& text);
-    const std::vector<Shape>* EditTextShapes(const MoviePlayer& player, const std::shared_ptr<const Character>& ptr,
-                                             const EditText& edit,
-                                             const TimelineState* owner, Rect* clip, const Matrix& m);
+    // Text laid out as shapes; fonts are found by id among the characters `f` draws.
+    const std::vector<Shape>* TextShapes(const Frame& f, const std::shared_ptr<const Character>& ptr, const Text& text);
+    const std::vector<Shape>* EditTextShapes(const Frame& f, const std::shared_ptr<const Character>& ptr,
+                                             const EditText& edit, const TimelineState* owner, Rect* clip,
+                                             const Matrix& m);
     const Shape& Morph(const std::shared_ptr<const Character>& ptr, const MorphShape& morph, uint16_t ratio);
     CoverageMask& AcquireMask(const Bitmap& target, size_t level);
     void Report(const std::string& message);

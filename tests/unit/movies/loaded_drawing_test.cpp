@@ -32,8 +32,17 @@ std::vector<Bytes> BitmapSquare(Color c) {
 TEST(LoadedMovies, DrawTheirOwnBitmapsInLevelsAndClips) {
     kv::test::TempDir dir;
     {
+        // the child also writes a glyph of its own font 4 (a 100-pixel square) in blue at x 300
         std::vector<Bytes> child = BitmapSquare({0, 200, 0, 255});
-        child.insert(child.end(), {ShowFrame(), EndTag()});
+        ShapeRecords glyph(1, 0);
+        glyph.Change(std::pair{0, -1024}, {}, 1u, {}).Line(1024, 0).Line(0, 1024).Line(-1024, 0).Line(0, -1024).End();
+        const Bytes font = BitWriter().U16(4).U16(2).Append(glyph.Data()).Data();
+        BitWriter text;
+        text.U16(5).Rect(0, 8000, 0, 2000).Matrix(1, 0, 0, 1, 0, 0).U8(1).U8(12);
+        text.U8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).U16(4).Rgb({0, 0, 200}).U16(6000).U16(2000).U16(2000);
+        text.U8(1).Bits(0, 1).SignedBits(2000, 12).U8(0);
+        child.insert(child.end(), {Tag(kDefineFont, font), Tag(kDefineText, text.Data()), Place({.Depth = 2, .Id = 5}),
+                                   ShowFrame(), EndTag()});
         const Bytes file = Movie(child, {.Version = 8});
         std::ofstream(dir.path() / "child.swf", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -58,6 +67,7 @@ TEST(LoadedMovies, DrawTheirOwnBitmapsInLevelsAndClips) {
     EXPECT_EQ(target.Pixel(50, 50), 0xFF00C800u) << "level 1's own green square over the main movie's";
     EXPECT_EQ(target.Pixel(250, 50), 0xFF00C800u) << "the clip's own green square";
     EXPECT_EQ(target.Pixel(150, 50), 0xFFFFFFFFu) << "nothing between them";
+    EXPECT_EQ(target.Pixel(350, 50), 0xFF0000C8u) << "level 1's text in its own font";
 }
 
 }  // namespace
