@@ -294,19 +294,20 @@ expect_failure "--trace on a missing movie" "no such file" movie --movie "$WORK/
 scripts_line() { "$KVPACK" inspect "$1" | sed -n 's/^  scripts      //p'; }
 expect "inspect: a movie without scripts" "$(scripts_line "$WORK/testsrc.swf")" "none"
 expect "inspect: a scripted movie" "$(scripts_line "$WORK/traces.swf")" "3 action blocks, not run: nothing"
-python3 - "$WORK/sound-script.swf" <<'PY'
+python3 - "$WORK/camera-script.swf" <<'PY'
 import struct, sys
-# version 8: new Sound() in the frame's actions, and a call of a frame's actions
+# version 8: new Camera() in the frame's actions (a class the player lacks), and a call of a
+# frame's actions
 def tag(code, body): return struct.pack('<H', code << 6 | 0x3F) + struct.pack('<I', len(body)) + body
 def push_str(t): b = b'\x00' + t.encode() + b'\x00'; return b'\x96' + struct.pack('<H', len(b)) + b
-actions = push_str('0') + push_str('Sound') + b'\x40\x17' + push_str('2') + b'\x9e\x00'
+actions = push_str('0') + push_str('Camera') + b'\x40\x17' + push_str('2') + b'\x9e\x00'
 show = struct.pack('<H', 1 << 6)
 rect = bytes([0x50, 0x00, 0xC8, 0x00, 0x0C, 0x80])
 body = rect + struct.pack('<HH', 0x0C00, 1) + tag(12, actions) + show + b'\x00\x00'
 open(sys.argv[1], 'wb').write(b'FWS\x08' + struct.pack('<I', 8 + len(body)) + body)
 PY
-expect "inspect: what the player does not run" "$(scripts_line "$WORK/sound-script.swf")" \
-  "1 action block, not run: call of a frame's actions, Sound"
+expect "inspect: what the player does not run" "$(scripts_line "$WORK/camera-script.swf")" \
+  "1 action block, not run: call of a frame's actions, Camera"
 
 # The FreeHEP movies (vector shapes and glyph outlines in one frame), when made.
 # A scripted Flash 8 movie (swf_tags.py's "looks": what is where is told there): what its
